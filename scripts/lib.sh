@@ -1,0 +1,72 @@
+# Shared by scripts/run, scripts/test and scripts/bench: installs what the
+# program needs from Debian's packages, and builds it.
+# Sourced, not run.
+
+GLIMMERTAP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# What building and running the program needs.
+BUILD_PACKAGES=(
+    cmake ninja-build g++ pkg-config
+    qt6-base-dev qt6-qpa-plugins libgl-dev
+    libtesseract-dev libleptonica-dev tesseract-ocr-rus
+    libicu-dev libx11-dev libxext-dev libxtst-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-liberation
+)
+
+# What the tests and the headless demonstration need on top.
+TEST_PACKAGES=(
+    xvfb xauth x11-utils imagemagick tesseract-ocr locales
+)
+
+say() { printf '%s\n' "$*" >&2; }
+die() { say "error: $*"; exit 1; }
+
+# Runs a command as root: directly when we are root, through sudo when that
+# works without a password prompt we cannot answer.
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        sudo -n "$@"
+    elif command -v sudo >/dev/null 2>&1 && [ -t 0 ]; then
+        sudo "$@"
+    else
+        die "installing packages needs root: run this as root, or as a user who may use sudo"
+    fi
+}
+
+missing_packages() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    done
+}
+
+install_packages() {
+    local missing
+    missing=$(missing_packages "$@")
+    [ -z "$missing" ] && return 0
+    say "installing: $(echo $missing)"
+    command -v apt-get >/dev/null 2>&1 || die "apt-get not found: this set-up expects Debian"
+    # shellcheck disable=SC2086
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q >/dev/null \
+        || die "apt-get update failed"
+    # shellcheck disable=SC2086
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing \
+        >/dev/null || die "apt-get install failed for: $(echo $missing)"
+}
+
+# The tests read numbers under a Russian locale, where the decimal sign is a comma.
+ensure_ru_locale() {
+    locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' && return 0
+    say "generating the ru_RU.UTF-8 locale"
+    as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 || die "could not generate ru_RU.UTF-8"
+}
+
+# build PRESET: configures and builds the given preset.
+build_preset() {
+    local preset=$1
+    cmake --preset "$preset" -S "$GLIMMERTAP_ROOT" >/dev/null || die "configuring ($preset) failed"
+    cmake --build --preset "$preset" || die "building ($preset) failed"
+}

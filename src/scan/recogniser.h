@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "scan/image.h"
+#include "scan/word_table.h"
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace scan {
+
+// One recognition engine with the Russian language data loaded. Loading takes a while,
+// so a worker makes one and reuses it for every image; an engine is never shared
+// between threads.
+class Recogniser {
+public:
+    // `data_path` is the language data folder; empty for the engine's own default.
+    // Throws std::runtime_error, with the reason, when the "rus" data cannot be loaded.
+    explicit Recogniser(const std::string& data_path = {});
+    ~Recogniser();
+    Recogniser(const Recogniser&) = delete;
+    Recogniser& operator=(const Recogniser&) = delete;
+
+    // The words of `image`, exactly as the engine's command line reports them for the
+    // same image (`tesseract IMAGE stdout -l rus tsv`). Throws when recognition fails.
+    WordTable recognise_words(const Pix* image);
+
+private:
+    std::unique_ptr<tesseract::TessBaseAPI> api_;
+};
+
+}  // namespace scan

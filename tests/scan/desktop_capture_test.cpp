@@ -1,0 +1,45 @@
+// Runs on a private Xvfb display (see tests/CMakeLists.txt).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "scan/x11_capture.h"
+#include "scan/x11_display.h"
+#include "support/scene_process.h"
+
+namespace scan {
+namespace {
+
+using testing_support::SceneProcess;
+
+std::array<int, 3> pixel(const Image& image, int x, int y) {
+    int r = 0, g = 0, b = 0;
+    pixGetRGBPixel(image.get(), x, y, &r, &g, &b);
+    return {r, g, b};
+}
+
+TEST(DesktopCapture, GivesTheWholeScreenPixelForPixel) {
+    SceneProcess scene({"--fill", "102030", "--rect", "0,0,1,1,0000ff", "--rect",
+                        "100,50,40,30,ff0000", "--rect", "1919,1079,1,1,00ff00"});
+    X11Display display;
+    X11Capture capture(display.get());
+    const char* expect_shm = std::getenv("GLIMMERTAP_EXPECT_SHM");
+    ASSERT_NE(expect_shm, nullptr) << "the test runner says which capture path to expect";
+    EXPECT_EQ(capture.uses_shared_memory(), std::string(expect_shm) == "1");
+
+    for (int round = 0; round < 2; ++round) {  // the second capture reuses the segment
+        const Image image = capture.capture_screen();
+        ASSERT_EQ(pixGetWidth(image.get()), 1920);
+        ASSERT_EQ(pixGetHeight(image.get()), 1080);
+        EXPECT_EQ(pixel(image, 0, 0), (std::array{0, 0, 255}));
+        EXPECT_EQ(pixel(image, 1, 0), (std::array{0x10, 0x20, 0x30}));
+        EXPECT_EQ(pixel(image, 100, 50), (std::array{255, 0, 0}));
+        EXPECT_EQ(pixel(image, 139, 79), (std::array{255, 0, 0}));
+        EXPECT_EQ(pixel(image, 140, 79), (std::array{0x10, 0x20, 0x30}));
+        EXPECT_EQ(pixel(image, 1919, 1079), (std::array{0, 255, 0}));
+    }
+}
+
+}  // namespace
+}  // namespace scan

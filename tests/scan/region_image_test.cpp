@@ -1,0 +1,170 @@
+#include "scan/region_image.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+namespace scan {
+namespace {
+
+using Rgb = std::array<int, 3>;
+
+// A tiny image from rows of RGB values.
+Image image_of(const std::vector<std::vector<Rgb>>& rows) {
+    Image image = make_image(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::size_t x = 0; x < rows[y].size(); ++x) {
+            const Rgb& c = rows[y][x];
+            pixSetRGBPixel(image.get(), static_cast<int>(x), static_cast<int>(y), c[0], c[1], c[2]);
+        }
+    }
+    return image;
+}
+
+Image grey_image(const std::vector<std::vector<int>>& rows) {
+    std::vector<std::vector<Rgb>> rgb;
+    for (const auto& row : rows) {
+        rgb.emplace_back();
+        for (int v : row) {
+            rgb.back().push_back({v, v, v});
+        }
+    }
+    return image_of(rgb);
+}
+
+Rgb at(const Image& image, int x, int y) {
+    int r = 0, g = 0, b = 0;
+    pixGetRGBPixel(image.get(), x, y, &r, &g, &b);
+    return {r, g, b};
+}
+
+int grey_at(const Image& image, int x, int y) {
+    const Rgb c = at(image, x, y);
+    EXPECT_EQ(c[0], c[1]);
+    EXPECT_EQ(c[1], c[2]);
+    return c[0];
+}
+
+TEST(RegionImage, TenByTenRegionBecomesThirtyByThirty) {
+    const Image screen = make_image(100, 80);
+    const Image prepared = prepare_region_image(screen.get(), {20, 30, 10, 10});
+    EXPECT_EQ(pixGetWidth(prepared.get()), 30);
+    EXPECT_EQ(pixGetHeight(prepared.get()), 30);
+}
+
+TEST(RegionImage, CropStartsAtTheRegionsTopLeftPixel) {
+    Image screen = make_image(40, 30);
+    pixSetRGBPixel(screen.get(), 20, 10, 1, 2, 3);
+    pixSetRGBPixel(screen.get(), 24, 12, 7, 8, 9);  // the region's last pixel
+    pixSetRGBPixel(screen.get(), 25, 12, 250, 250, 250);  // just outside
+    const Image cropped = crop_image(screen.get(), {20, 10, 5, 3});
+    ASSERT_EQ(pixGetWidth(cropped.get()), 5);
+    ASSERT_EQ(pixGetHeight(cropped.get()), 3);
+    EXPECT_EQ(at(cropped, 0, 0), (Rgb{1, 2, 3}));
+    EXPECT_EQ(at(cropped, 4, 2), (Rgb{7, 8, 9}));
+}
+
+TEST(RegionImage, EnlargementInterpolatesBetweenPixels) {
+    const Image image = grey_image({{0, 90}, {0, 90}});
+    const Image enlarged = enlarge_image(image.get(), 3);
+    ASSERT_EQ(pixGetWidth(enlarged.get()), 6);
+    ASSERT_EQ(pixGetHeight(enlarged.get()), 6);
+    EXPECT_EQ(grey_at(enlarged, 0, 0), 0);
+    EXPECT_EQ(grey_at(enlarged, 5, 5), 90);
+    // Values in between, rising from left to right: interpolated, not repeated.
+    int previous = -1;
+    for (int x = 0; x < 6; ++x) {
+        const int value = grey_at(enlarged, x, 3);
+        EXPECT_GE(value, previous);
+        previous = value;
+    }
+    EXPECT_GT(grey_at(enlarged, 1, 3), 0);
+    EXPECT_LT(grey_at(enlarged, 2, 3), 90);
+}
+
+TEST(RegionImage, ContrastBlendsEveryChannelWithTheRoundedMeanGrey) {
+    // Greys 116.30 and 150.71: mean 133.505, rounded to 134.
+    Image image = image_of({{{100, 120, 140}, {160, 150, 130}}});
+    enhance_contrast(image.get(), 1.5);
+    EXPECT_EQ(at(image, 0, 0), (Rgb{83, 113, 143}));   // 134 + 1.5 (v - 134)
+    EXPECT_EQ(at(image, 1, 0), (Rgb{173, 158, 128}));
+}
+
+TEST(RegionImage, ContrastClampsAndCutsToAnInteger) {
+    // Mean 150.5 rounds to 151: 151 + 1.5 * 49 = 224.5 is cut to 224.
+    Image image = grey_image({{101, 200}});
+    enhance_contrast(image.get(), 1.5);
+    EXPECT_EQ(grey_at(image, 0, 0), 76);
+    EXPECT_EQ(grey_at(image, 1, 0), 224);
+
+    Image extremes = image_of({{{10, 20, 30}, {250, 240, 230}}});
+    enhance_contrast(extremes.get(), 1.5);
+    EXPECT_EQ(at(extremes, 0, 0), (Rgb{0, 0, 0}));
+    EXPECT_EQ(at(extremes, 1, 0), (Rgb{255, 255, 255}));
+}
+
+struct FilterCase {
+    const char* name;
+    int centre;
+    int neighbours;
+    int sharpness;  // after enhance_sharpness(2.0)
+};
+
+class Sharpness : public testing::TestWithParam<FilterCase> {};
+
+TEST_P(Sharpness, BlendsWithTheSmoothedImage) {
+    const FilterCase& c = GetParam();
+    const int n = c.neighbours;
+    Image image = grey_image({{n, n, n}, {n, c.centre, n}, {n, n, n}});
+    enhance_sharpness(image.get(), 2.0);
+    EXPECT_EQ(grey_at(image, 1, 1), c.sharpness);
+    EXPECT_EQ(grey_at(image, 0, 0), n);  // the border stays
+    EXPECT_EQ(grey_at(image, 2, 1), n);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sharpness,
+    testing::Values(
+        // smooth = (5 c + 8 n) / 13 rounded; out = smooth + 2 (c - smooth)
+        FilterCase{"darker_centre", 100, 200, 38},    // smooth 161.5 -> 162; 162 - 124
+        FilterCase{"lighter_centre", 120, 100, 132},  // smooth 107.7 -> 108; 108 + 24
+        FilterCase{"clamped", 200, 100, 255},         // smooth 138; 138 + 124
+        FilterCase{"flat", 77, 77, 77}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST(Sharpen, WeighsTheCentreAgainstItsNeighbours) {
+    // 32 * 100 - 2 * (7 * 110 + 114) = 1432; / 16 = 89.5, rounded to 90.
+    Image image = grey_image({{110, 110, 110}, {110, 100, 110}, {110, 110, 114}});
+    sharpen(image.get());
+    EXPECT_EQ(grey_at(image, 1, 1), 90);
+    EXPECT_EQ(grey_at(image, 2, 2), 114);
+
+    Image dark = grey_image({{100, 100, 100}, {100, 0, 100}, {100, 100, 100}});
+    sharpen(dark.get());
+    EXPECT_EQ(grey_at(dark, 1, 1), 0);
+
+    Image light = grey_image({{0, 0, 0}, {0, 255, 0}, {0, 0, 0}});
+    sharpen(light.get());
+    EXPECT_EQ(grey_at(light, 1, 1), 255);
+}
+
+TEST(Sharpen, ReadsTheOriginalNeighboursNotFilteredOnes) {
+    Image image = grey_image({{100, 100, 100, 100}, {100, 200, 100, 100}, {100, 100, 100, 100}});
+    sharpen(image.get());
+    EXPECT_EQ(grey_at(image, 1, 1), 255);  // 32 * 200 - 1600 = 4800 / 16 = 300
+    // 32 * 100 - 2 * (7 * 100 + 200) = 1400 -> 88 (with a filtered 255 it would be 81).
+    EXPECT_EQ(grey_at(image, 2, 1), 88);
+}
+
+TEST(Sharpen, ColourChannelsAreFilteredApart) {
+    Image image = image_of({{{0, 50, 90}, {0, 50, 90}, {0, 50, 90}},
+                            {{0, 50, 90}, {100, 50, 80}, {0, 50, 90}},
+                            {{0, 50, 90}, {0, 50, 90}, {0, 50, 90}}});
+    sharpen(image.get());
+    // red: 3200 / 16 = 200; green: flat; blue: (2560 - 1440 + 8) / 16 = 70
+    EXPECT_EQ(at(image, 1, 1), (Rgb{200, 50, 70}));
+}
+
+}  // namespace
+}  // namespace scan
