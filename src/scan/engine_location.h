@@ -10,7 +10,8 @@ namespace scan {
 // the library this program is linked with, which finds its data where it always looks,
 // so there is no location to give.
 #ifdef _WIN32
-inline constexpr std::string_view TESSERACT_PATH = R"(C:\Program Files\Tesseract-OCR\tesseract.exe)";
+inline constexpr std::string_view TESSERACT_PATH =
+    R"(C:\Program Files\Tesseract-OCR\tesseract.exe)";
 #else
 inline constexpr std::string_view TESSERACT_PATH = "";
 #endif

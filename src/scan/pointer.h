@@ -4,7 +4,7 @@ namespace scan {
 
 // Synthetic pointer input. One implementation per platform.
 class Pointer {
-public:
+  public:
     virtual ~Pointer() = default;
     // Moves the pointer to the screen point and clicks the primary button once; the click
     // has happened when this returns. Throws on failure.

@@ -30,8 +30,9 @@ std::mutex loading;
 Recogniser::Recogniser(const std::string& data_path) : api_(new tesseract::TessBaseAPI) {
     const std::lock_guard lock(loading);
     if (api_->Init(data_path.empty() ? nullptr : data_path.c_str(), language) != 0) {
-        throw std::runtime_error("the recognition engine cannot load its \"rus\" language data from " +
-                                 describe_data_path(data_path));
+        throw std::runtime_error(
+            "the recognition engine cannot load its \"rus\" language data from " +
+            describe_data_path(data_path));
     }
     // The library defaults to one uniform block of text; its command line, which users
     // compare with, segments the page automatically. This is all the command line sets.
@@ -43,7 +44,9 @@ Recogniser::Recogniser(const std::string& data_path) : api_(new tesseract::TessB
     std::call_once(quiet, [this] { api_->SetVariable("debug_file", "/dev/null"); });
 }
 
-Recogniser::~Recogniser() { api_->End(); }
+Recogniser::~Recogniser() {
+    api_->End();
+}
 
 WordTable Recogniser::recognise_words(const Pix* image) {
     api_->SetImage(const_cast<Pix*>(image));

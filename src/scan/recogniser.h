@@ -16,7 +16,7 @@ namespace scan {
 // so a worker makes one and reuses it for every image; an engine is never shared
 // between threads.
 class Recogniser {
-public:
+  public:
     // `data_path` is the language data folder; empty for the engine's own default.
     // Throws std::runtime_error, with the reason, when the "rus" data cannot be loaded.
     explicit Recogniser(const std::string& data_path = {});
@@ -28,7 +28,7 @@ public:
     // same image (`tesseract IMAGE stdout -l rus tsv`). Throws when recognition fails.
     WordTable recognise_words(const Pix* image);
 
-private:
+  private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;
 };
 

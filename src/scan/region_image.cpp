@@ -39,7 +39,9 @@ Lut blend_table(int base, double factor) {
     return lut;
 }
 
-int channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xff); }
+int channel(std::uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xff);
+}
 
 constexpr std::array<int, 3> channel_shifts{L_RED_SHIFT, L_GREEN_SHIFT, L_BLUE_SHIFT};
 
@@ -72,10 +74,10 @@ void filter_3x3(Pix* image, Filter filter) {
             std::array<int, 3> out{};
             for (int c = 0; c < 3; ++c) {
                 const int s = channel_shifts[c];
-                const int neighbours =
-                    channel(above[x - 1], s) + channel(above[x], s) + channel(above[x + 1], s) +
-                    channel(here[x - 1], s) + channel(here[x + 1], s) +
-                    channel(below[x - 1], s) + channel(below[x], s) + channel(below[x + 1], s);
+                const int neighbours = channel(above[x - 1], s) + channel(above[x], s) +
+                                       channel(above[x + 1], s) + channel(here[x - 1], s) +
+                                       channel(here[x + 1], s) + channel(below[x - 1], s) +
+                                       channel(below[x], s) + channel(below[x + 1], s);
                 out[c] = filter(channel(here[x], s), neighbours);
             }
             row[x] = compose(out);
@@ -129,8 +131,9 @@ void enhance_contrast(Pix* image, double factor) {
     for (int y = 0; y < height; ++y) {
         std::uint32_t* row = data + static_cast<std::ptrdiff_t>(y) * wpl;
         for (int x = 0; x < width; ++x) {
-            row[x] = compose({lut[channel(row[x], L_RED_SHIFT)], lut[channel(row[x], L_GREEN_SHIFT)],
-                              lut[channel(row[x], L_BLUE_SHIFT)]});
+            row[x] =
+                compose({lut[channel(row[x], L_RED_SHIFT)], lut[channel(row[x], L_GREEN_SHIFT)],
+                         lut[channel(row[x], L_BLUE_SHIFT)]});
         }
     }
 }

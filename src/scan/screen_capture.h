@@ -6,7 +6,7 @@ namespace scan {
 
 // Takes pictures of the whole screen. One implementation per platform.
 class ScreenCapture {
-public:
+  public:
     virtual ~ScreenCapture() = default;
     // The whole screen (every monitor), one image pixel per screen pixel. Throws on failure.
     virtual Image capture_screen() = 0;

@@ -47,11 +47,10 @@ WordTable parse_tsv_words(std::string_view tsv) {
             rest.remove_prefix(tab + 1);
         }
         fields[text] = rest;  // the word itself never holds a tab
-        words.push_back(WordRow{std::string(fields[text]), parse_field<double>(fields[conf], row),
-                                parse_field<int>(fields[left], row),
-                                parse_field<int>(fields[top], row),
-                                parse_field<int>(fields[width], row),
-                                parse_field<int>(fields[height], row)});
+        words.push_back(
+            WordRow{std::string(fields[text]), parse_field<double>(fields[conf], row),
+                    parse_field<int>(fields[left], row), parse_field<int>(fields[top], row),
+                    parse_field<int>(fields[width], row), parse_field<int>(fields[height], row)});
     }
     return words;
 }

@@ -46,10 +46,10 @@ Image to_image(XImage* ximage) {
     Image image = make_image(ximage->width, ximage->height);
     const int wpl = pixGetWpl(image.get());
     std::uint32_t* out = pixGetData(image.get());
-    const bool common_layout = ximage->bits_per_pixel == 32 && ximage->red_mask == 0xff0000 &&
-                               ximage->green_mask == 0xff00 && ximage->blue_mask == 0xff &&
-                               (ximage->byte_order == LSBFirst) ==
-                                   (std::endian::native == std::endian::little);
+    const bool common_layout =
+        ximage->bits_per_pixel == 32 && ximage->red_mask == 0xff0000 &&
+        ximage->green_mask == 0xff00 && ximage->blue_mask == 0xff &&
+        (ximage->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
     for (int y = 0; y < ximage->height; ++y) {
         std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * wpl;
         if (common_layout) {
@@ -61,8 +61,7 @@ Image to_image(XImage* ximage) {
             }
             continue;
         }
-        const ChannelMask red(ximage->red_mask), green(ximage->green_mask),
-            blue(ximage->blue_mask);
+        const ChannelMask red(ximage->red_mask), green(ximage->green_mask), blue(ximage->blue_mask);
         for (int x = 0; x < ximage->width; ++x) {
             const unsigned long pixel = XGetPixel(ximage, x, y);
             row[x] = (red.value(pixel, ximage->red_mask) << L_RED_SHIFT) |
@@ -138,11 +137,10 @@ Image X11Capture::capture_with_shm(int width, int height) {
         auto shared = std::make_unique<SharedImage>();
         shared->display = display_;
         const int screen = DefaultScreen(display_);
-        shared->image.reset(XShmCreateImage(display_, DefaultVisual(display_, screen),
-                                            static_cast<unsigned>(DefaultDepth(display_, screen)),
-                                            ZPixmap, nullptr, &shared->info,
-                                            static_cast<unsigned>(width),
-                                            static_cast<unsigned>(height)));
+        shared->image.reset(XShmCreateImage(
+            display_, DefaultVisual(display_, screen),
+            static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr, &shared->info,
+            static_cast<unsigned>(width), static_cast<unsigned>(height)));
         if (!shared->image) {
             throw std::runtime_error("cannot create a shared memory image");
         }

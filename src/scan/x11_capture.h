@@ -11,7 +11,7 @@ namespace scan {
 // Captures the X root window: every monitor of the virtual desktop. Uses a shared memory
 // segment (MIT-SHM) where the server offers it, plain XGetImage otherwise.
 class X11Capture : public ScreenCapture {
-public:
+  public:
     // `display` must outlive the capture and be used by one thread only.
     explicit X11Capture(_XDisplay* display);
     ~X11Capture() override;
@@ -21,7 +21,7 @@ public:
     // Whether captures go through shared memory.
     bool uses_shared_memory() const { return shm_usable_; }
 
-private:
+  private:
     struct SharedImage;
 
     Image capture_with_xgetimage(int width, int height);

@@ -43,7 +43,9 @@ X11Display::X11Display() : display_(XOpenDisplay(nullptr)) {
     install_error_handler();
 }
 
-X11Display::~X11Display() { XCloseDisplay(display_); }
+X11Display::~X11Display() {
+    XCloseDisplay(display_);
+}
 
 X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(active_trap) {
     XSync(display_, False);  // errors of earlier requests are not ours

@@ -9,7 +9,7 @@ namespace scan {
 // A connection to the X server, owned by one thread. Each worker opens its own: Xlib
 // connections are not shared between threads here.
 class X11Display {
-public:
+  public:
     // Opens $DISPLAY. Throws std::runtime_error with the reason when that fails.
     X11Display();
     ~X11Display();
@@ -18,14 +18,14 @@ public:
 
     _XDisplay* get() const { return display_; }
 
-private:
+  private:
     _XDisplay* display_;
 };
 
 // Catches the X protocol errors that requests made on this thread raise while it lives,
 // instead of Xlib's default of ending the process.
 class X11ErrorTrap {
-public:
+  public:
     explicit X11ErrorTrap(_XDisplay* display);
     ~X11ErrorTrap();
     X11ErrorTrap(const X11ErrorTrap&) = delete;
@@ -35,7 +35,7 @@ public:
     // first error they raised, or an empty string.
     std::string sync();
 
-private:
+  private:
     _XDisplay* display_;
     X11ErrorTrap* outer_;
 };

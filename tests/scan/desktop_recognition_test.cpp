@@ -55,8 +55,8 @@ TEST_P(DesktopRecognition, GivesTheCommandLinesWordRows) {
         (std::filesystem::path(testing::TempDir()) / (std::string(GetParam().name) + ".png"))
             .string();
     ASSERT_EQ(pixWrite(file.c_str(), screen.get(), IFF_PNG), 0);
-    const auto cli = run_command({"tesseract", file, "stdout", "-l", "rus", "tsv"},
-                                 {{"OMP_THREAD_LIMIT", "1"}});
+    const auto cli =
+        run_command({"tesseract", file, "stdout", "-l", "rus", "tsv"}, {{"OMP_THREAD_LIMIT", "1"}});
     ASSERT_EQ(cli.exit_code, 0) << cli.error;
     EXPECT_EQ(rows, parse_tsv_words(cli.output));
 

@@ -56,7 +56,7 @@ TEST(RegionImage, TenByTenRegionBecomesThirtyByThirty) {
 TEST(RegionImage, CropStartsAtTheRegionsTopLeftPixel) {
     Image screen = make_image(40, 30);
     pixSetRGBPixel(screen.get(), 20, 10, 1, 2, 3);
-    pixSetRGBPixel(screen.get(), 24, 12, 7, 8, 9);  // the region's last pixel
+    pixSetRGBPixel(screen.get(), 24, 12, 7, 8, 9);        // the region's last pixel
     pixSetRGBPixel(screen.get(), 25, 12, 250, 250, 250);  // just outside
     const Image cropped = crop_image(screen.get(), {20, 10, 5, 3});
     ASSERT_EQ(pixGetWidth(cropped.get()), 5);
@@ -87,7 +87,7 @@ TEST(RegionImage, ContrastBlendsEveryChannelWithTheRoundedMeanGrey) {
     // Greys 116.30 and 150.71: mean 133.505, rounded to 134.
     Image image = image_of({{{100, 120, 140}, {160, 150, 130}}});
     enhance_contrast(image.get(), 1.5);
-    EXPECT_EQ(at(image, 0, 0), (Rgb{83, 113, 143}));   // 134 + 1.5 (v - 134)
+    EXPECT_EQ(at(image, 0, 0), (Rgb{83, 113, 143}));  // 134 + 1.5 (v - 134)
     EXPECT_EQ(at(image, 1, 0), (Rgb{173, 158, 128}));
 }
 

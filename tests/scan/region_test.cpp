@@ -33,7 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"empty", {10, 10, 0, 0}, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
 
-ScreenReading reading_at(int x, int y, int scale) { return ScreenReading{{}, x, y, scale}; }
+ScreenReading reading_at(int x, int y, int scale) {
+    return ScreenReading{{}, x, y, scale};
+}
 
 TEST(WordCentre, WholeScreenKeepsTheCentre) {
     // left 10, width 5: 10 + 5 / 2 = 12.

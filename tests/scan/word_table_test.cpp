@@ -19,7 +19,9 @@ TEST(WordTable, KeepsWordRowsInOrderWithTheirFractions) {
     EXPECT_EQ(words[1], (WordRow{"«да»", 0, 130, 12, 40, 16}));
 }
 
-TEST(WordTable, EmptyTextHasNoWords) { EXPECT_TRUE(parse_tsv_words("").empty()); }
+TEST(WordTable, EmptyTextHasNoWords) {
+    EXPECT_TRUE(parse_tsv_words("").empty());
+}
 
 TEST(WordTable, MalformedWordRowIsAnError) {
     EXPECT_THROW(parse_tsv_words("5\t1\t1\t1\t1\t1\t30\t12\n"), std::runtime_error);

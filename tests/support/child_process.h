@@ -16,11 +16,12 @@ using namespace std::chrono_literals;
 // A program started by a test, with its standard output (and, separately, its standard
 // error) read line by line. Killed when the object goes, if still running.
 class ChildProcess {
-public:
+  public:
     // `environment` changes the inherited environment: a value sets a variable, an empty
     // optional removes it.
-    explicit ChildProcess(const std::vector<std::string>& argv,
-                          const std::map<std::string, std::optional<std::string>>& environment = {});
+    explicit ChildProcess(
+        const std::vector<std::string>& argv,
+        const std::map<std::string, std::optional<std::string>>& environment = {});
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -44,7 +45,7 @@ public:
     void kill_now();
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     bool fill(int fd, std::string& buffer, std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;

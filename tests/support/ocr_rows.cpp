@@ -19,8 +19,8 @@ int main(int argc, char** argv) {
         }
         scan::Recogniser recogniser;
         for (const scan::WordRow& row : recogniser.recognise_words(image.get())) {
-            std::printf("%s\t%.6f\t%d\t%d\t%d\t%d\n", row.text.c_str(), row.conf, row.left,
-                        row.top, row.width, row.height);
+            std::printf("%s\t%.6f\t%d\t%d\t%d\t%d\n", row.text.c_str(), row.conf, row.left, row.top,
+                        row.width, row.height);
         }
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ocr_rows: %s\n", error.what());

@@ -41,7 +41,7 @@ QFont text_font(int points) {
 }
 
 class Scene : public QWidget {
-public:
+  public:
     Scene(QColor fill, std::vector<Rect> rects, std::vector<Text> texts)
         : fill_(fill), rects_(std::move(rects)), texts_(std::move(texts)) {
         setWindowFlags(Qt::FramelessWindowHint);
@@ -62,7 +62,7 @@ public:
         }
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), fill_);
@@ -86,7 +86,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { report("press", event); }
     void mouseReleaseEvent(QMouseEvent* event) override { report("release", event); }
 
-private:
+  private:
     void report(const char* what, QMouseEvent* event) {
         if (event->button() == Qt::LeftButton) {
             const QPoint at = event->globalPosition().toPoint();
@@ -100,7 +100,9 @@ private:
     bool ready_ = false;
 };
 
-QColor colour(const QString& hex) { return QColor("#" + hex); }
+QColor colour(const QString& hex) {
+    return QColor("#" + hex);
+}
 
 }  // namespace
 
@@ -115,13 +117,14 @@ int main(int argc, char** argv) {
         const QString& option = args[i];
         const QStringList parts = args[i + 1].split(',');
         if (option == "--geometry" && parts.size() == 4) {
-            geometry = QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+            geometry =
+                QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
         } else if (option == "--fill") {
             fill = colour(args[i + 1]);
         } else if (option == "--rect" && parts.size() == 5) {
-            rects.push_back({QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(),
-                                   parts[3].toInt()),
-                             colour(parts[4])});
+            rects.push_back(
+                {QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()),
+                 colour(parts[4])});
         } else if (option == "--text" && parts.size() >= 4) {
             texts.push_back({QPoint(parts[0].toInt(), parts[1].toInt()), parts[2].toInt(),
                              parts.mid(3).join(',')});

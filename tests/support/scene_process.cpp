@@ -5,7 +5,9 @@
 
 namespace testing_support {
 
-std::string scene_program() { return GLIMMERTAP_SCENE_PROGRAM; }
+std::string scene_program() {
+    return GLIMMERTAP_SCENE_PROGRAM;
+}
 
 SceneProcess::SceneProcess(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{scene_program()};

@@ -21,7 +21,7 @@ struct Click {
 
 // The scene window of the desktop tests (tests/support/scene.cpp), on screen and ready.
 class SceneProcess {
-public:
+  public:
     // `arguments` as the scene program takes them. Fails the test when the scene does not
     // come up.
     explicit SceneProcess(const std::vector<std::string>& arguments);
@@ -35,7 +35,7 @@ public:
 
     ChildProcess& process() { return *process_; }
 
-private:
+  private:
     std::unique_ptr<ChildProcess> process_;
     std::multimap<std::string, Box> words_;
     std::vector<Click> presses_;
