@@ -1,6 +1,33 @@
-#include "scan/engine_threads.h"
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <thread>
 
-int main(int /*argc*/, char** argv) {
+#include "control_window.h"
+#include "scan/engine_location.h"
+#include "scan/engine_threads.h"
+#include "scan/scan_worker.h"
+#include "scan/std_console.h"
+
+int main(int argc, char** argv) {
     scan::ensure_engine_thread_limit(argv);
-    return 0;
+    QApplication app(argc, argv);
+
+    auto state = std::make_shared<RunState>();
+    auto console = std::make_shared<scan::StdConsole>();
+    const std::string engine_data = scan::engine_data_path(scan::TESSERACT_PATH);
+
+    auto* window =
+        new ControlWindow(state, console, [state, console, engine_data](WorkerId id, auto link) {
+            std::thread(scan::run_scan_worker, state, id, std::move(link), console, engine_data)
+                .detach();
+        });
+    window->show();
+    const int code = QApplication::exec();
+
+    // A worker may still be inside a cycle. The program ends here without waiting for it
+    // and without running the destructors of what it may be using.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

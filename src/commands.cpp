@@ -1,0 +1,94 @@
+#include "commands.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLayoutItem>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "control_window.h"
+#include "ui_queue.h"
+
+namespace {
+
+void show_stopped(ControlWindow& window, const QString& status) {
+    set_label(window.status_label, status, red_colour);
+    window.start_button->setEnabled(true);
+    window.stop_button->setEnabled(false);
+}
+
+}  // namespace
+
+void start_program(ControlWindow& window) {
+    RunState& state = window.state();
+    if (state.running) {
+        return;
+    }
+    state.running = true;
+    set_label(window.status_label, "Статус: работает", green_colour);
+    window.start_button->setEnabled(false);
+    window.stop_button->setEnabled(true);
+    // The worker that this Start begins is the current one; an older one still finishing a
+    // cycle sees the change at its next top-of-cycle check and ends there.
+    const WorkerId id = state.current_worker + 1;
+    state.current_worker = id;
+    try {
+        window.launch_worker(id);
+    } catch (const std::exception& error) {
+        window.console().write_error(std::string("glimmertap: cannot start scanning: ") +
+                                     error.what());
+        state.running = false;
+        show_stopped(window, "Статус: ошибка");
+    }
+}
+
+void stop_program(ControlWindow& window) {
+    window.state().running = false;
+    show_stopped(window, "Статус: остановлена");
+}
+
+void reset_counter(ControlWindow& window) {
+    window.state().click_count = 0;
+    window.count_label->setText("Кликов: 0");
+    window.console().write_line("Счётчик сброшен");
+}
+
+void toggle_search_field(ControlWindow& window) {
+    QVBoxLayout* layout = window.search_container_layout();
+    // Everything after the label row is the entry with its spacing.
+    while (layout->count() > 1) {
+        delete layout->takeAt(1);
+    }
+    if (window.hide_field_var) {
+        window.search_entry->hide();
+    } else {
+        layout->addSpacing(3);
+        layout->addWidget(window.search_entry, 0, Qt::AlignHCenter);
+        layout->addSpacing(3);
+        window.search_entry->show();
+    }
+}
+
+void reset_region(ControlWindow& window) {
+    window.state().set_search_region(std::nullopt);
+    set_label(window.region_label, "Область: весь экран", black_colour);
+}
+
+void close_program(ControlWindow& window) {
+    window.state().running = false;
+    // Posts that workers make from now on have nowhere to go and are dropped.
+    window.ui().close();
+    window.deleteLater();
+    QApplication::quit();
+}
+
+void show_error_state(ControlWindow& window, WorkerId worker) {
+    RunState& state = window.state();
+    if (state.current_worker != worker || !state.running) {
+        return;
+    }
+    state.running = false;
+    show_stopped(window, "Статус: ошибка");
+}
