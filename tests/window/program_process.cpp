@@ -1,0 +1,152 @@
+#include "program_process.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QWidget>
+#include <stdexcept>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "control_window.h"
+#include "scan/x11_capture.h"
+#include "scan/x11_pointer.h"
+
+namespace testing_support {
+namespace {
+
+// The mapped top-level window titled "Glimmertap", or 0.
+Window find_program_window(Display* display) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
+        return 0;
+    }
+    Window found = 0;
+    for (unsigned i = 0; i < count && found == 0; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+            attributes.map_state != IsViewable) {
+            continue;
+        }
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
+            if (std::string(name) == "Glimmertap") {
+                found = children[i];
+            }
+            XFree(name);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+class NoConsole : public scan::Console {
+    void write_line(std::string_view) override {}
+    void write_error(std::string_view) override {}
+};
+
+}  // namespace
+
+ProgramProcess::ProgramProcess() {
+    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{GLIMMERTAP_PROGRAM});
+    for (int i = 0; i < 200 && window_ == 0; ++i) {
+        window_ = find_program_window(display_.get());
+        if (window_ == 0) {
+            std::this_thread::sleep_for(50ms);
+        }
+    }
+    if (window_ == 0) {
+        throw std::runtime_error("the program's window did not appear: " +
+                                 process_->error_output());
+    }
+    std::this_thread::sleep_for(500ms);  // painted
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_.get(), window_, DefaultRootWindow(display_.get()), 0, 0, &x, &y,
+                          &child);
+    origin_ = QPoint(x, y);
+
+    // A window of the same build, laid out but not shown, tells where each widget is.
+    reference_ = std::make_unique<ControlWindow>(
+        std::make_shared<RunState>(), std::make_shared<NoConsole>(), [](WorkerId, auto) {});
+    reference_->setAttribute(Qt::WA_DontShowOnScreen);
+    reference_->show();
+}
+
+ProgramProcess::~ProgramProcess() = default;
+
+QPoint ProgramProcess::on_screen(const char* widget) const {
+    const auto* w = reference_->findChild<QWidget*>(widget);
+    if (w == nullptr) {
+        throw std::runtime_error(std::string("no widget ") + widget);
+    }
+    return origin_ + w->mapTo(reference_.get(), w->rect().center());
+}
+
+void ProgramProcess::press(const char* widget) {
+    const QPoint at = on_screen(widget);
+    scan::X11Pointer(display_.get()).click_at(at.x(), at.y());
+}
+
+void ProgramProcess::request_close() {
+    Display* display = display_.get();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window_;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window_, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+bool ProgramProcess::label_shows(const char* name, const QString& text, const char* colour) {
+    auto* label = reference_->findChild<QLabel*>(name);
+    if (label == nullptr) {
+        throw std::runtime_error(std::string("no label ") + name);
+    }
+    const QString previous = label->text();
+    const QPalette previous_palette = label->palette();
+    set_label(label, text, colour);
+    reference_->layout()->activate();
+    const QRect box(label->mapTo(reference_.get(), QPoint(0, 0)), label->size());
+    // The whole row across the window: a longer or shorter text shows there too.
+    const QRect row(0, box.y(), reference_->width(), box.height());
+    const QImage expected = reference_->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+    label->setText(previous);
+    label->setPalette(previous_palette);
+    reference_->layout()->activate();
+
+    scan::X11Capture capture(display_.get());
+    const scan::Image screen = capture.capture_screen();
+    for (int y = 0; y < row.height(); ++y) {
+        for (int x = 0; x < row.width(); ++x) {
+            int r = 0, g = 0, b = 0;
+            pixGetRGBPixel(screen.get(), origin_.x() + x, origin_.y() + row.y() + y, &r, &g, &b);
+            if (expected.pixel(x, y) != qRgb(r, g, b)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool ProgramProcess::wait_for_label(const char* label, const QString& text, const char* colour,
+                                    std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (label_shows(label, text, colour)) {
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
+}
+
+}  // namespace testing_support

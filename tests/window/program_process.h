@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "scan/x11_display.h"
+#include "support/child_process.h"
+
+class ControlWindow;
+
+namespace testing_support {
+
+// The real program binary on the test's display, driven as a user would: buttons pressed
+// with XTEST clicks, the close request sent by the window system, the labels compared
+// pixel for pixel with a window of the same build in this process.
+class ProgramProcess {
+  public:
+    ProgramProcess();
+    ~ProgramProcess();
+
+    // Clicks the widget of that object name, as a user would.
+    void press(const char* widget);
+    // Asks the window to close, as the window manager does.
+    void request_close();
+    // Whether the label of that name shows `text` on the screen now, in `colour` if given.
+    bool label_shows(const char* label, const QString& text, const char* colour = nullptr);
+    // Waits until it does.
+    bool wait_for_label(const char* label, const QString& text, const char* colour = nullptr,
+                        std::chrono::milliseconds timeout = 10s);
+
+    ChildProcess& process() { return *process_; }
+
+  private:
+    QPoint on_screen(const char* widget) const;
+
+    std::unique_ptr<ChildProcess> process_;
+    scan::X11Display display_;
+    unsigned long window_ = 0;
+    QPoint origin_;
+    std::unique_ptr<ControlWindow> reference_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,147 @@
+// The whole program as a user runs it: the real binary, engine, capture and XTEST clicks,
+// on the test's private display, next to a scene window that records the clicks it gets.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "control_window.h"
+#include "program_process.h"
+#include "support/scene_process.h"
+
+namespace testing_support {
+namespace {
+
+struct FoundLine {
+    std::string text;
+    std::string confidence;
+    int x = 0;
+    int y = 0;
+};
+
+std::optional<FoundLine> parse_found(const std::string& line) {
+    static const std::regex pattern(R"(^Найдено: (\S+) \((\d+\.\d)%\) X=(\d+) Y=(\d+)$)");
+    std::smatch match;
+    if (!std::regex_match(line, match, pattern)) {
+        return std::nullopt;
+    }
+    return FoundLine{match[1], match[2], std::stoi(match[3]), std::stoi(match[4])};
+}
+
+class DesktopProgram : public testing::Test {
+  protected:
+    // A word to find, well away from the program's window at the top left.
+    SceneProcess scene{{"--text", "700,300,24,Отмена", "--text", "1100,640,24,Пропустить"}};
+    ProgramProcess program;
+
+    FoundLine next_click() {
+        const auto line = program.process().wait_for_prefix("Найдено:", 20s);
+        if (!line) {
+            ADD_FAILURE() << "no click; standard error: " << program.process().error_output();
+            return {};
+        }
+        const auto found = parse_found(*line);
+        EXPECT_TRUE(found.has_value()) << *line;
+        return found.value_or(FoundLine{});
+    }
+};
+
+TEST_F(DesktopProgram, StartClicksTheWordsCentreAndShowsIt) {
+    EXPECT_TRUE(program.label_shows("status_label", "Статус: остановлена", red_colour));
+    EXPECT_FALSE(program.label_shows("status_label", "Статус: остановлена", green_colour));
+    EXPECT_FALSE(program.label_shows("status_label", "Статус: работает", red_colour));
+    program.press("start_button");
+    const FoundLine found = next_click();
+    EXPECT_EQ(found.text, "пропустить");
+    const auto presses = scene.presses(1, 5s);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].x, found.x);
+    EXPECT_EQ(presses[0].y, found.y);
+    const Box word = scene.word("Пропустить");
+    EXPECT_NEAR(found.x, word.centre_x(), 2);
+    EXPECT_NEAR(found.y, word.centre_y(), 2);
+
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: работает", green_colour));
+    EXPECT_TRUE(program.wait_for_label("text_label", "Текст: пропустить"));
+    EXPECT_TRUE(program.wait_for_label(
+        "confidence_label", QString::fromStdString("Распознавание: " + found.confidence + "%")));
+    EXPECT_TRUE(program.wait_for_label(
+        "position_label", QString("Координаты: X=%1, Y=%2").arg(found.x).arg(found.y)));
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
+
+    // The window now shows the word too; the next click still goes to the scene.
+    const FoundLine second = next_click();
+    EXPECT_EQ(second.x, found.x);
+    EXPECT_EQ(second.y, found.y);
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 2"));
+}
+
+TEST_F(DesktopProgram, StopEndsClickingAfterTheCycleUnderWay) {
+    program.press("start_button");
+    next_click();  // the worker is in its pause now
+    program.press("stop_button");
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: остановлена", red_colour, 2s));
+    std::this_thread::sleep_for(5s);  // pause, interval, and more
+    program.process().drain();
+    int lines = 0;
+    for (const auto& line : program.process().lines()) {
+        lines += line.starts_with("Найдено:") ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(scene.presses().size(), 1u);
+}
+
+TEST_F(DesktopProgram, StopThenStartAtOnceLeavesOneWorkerClicking) {
+    program.press("start_button");
+    next_click();
+    program.press("stop_button");
+    program.press("start_button");
+    const auto restarted = std::chrono::steady_clock::now();
+    std::vector<std::chrono::steady_clock::time_point> times;
+    while (std::chrono::steady_clock::now() - restarted < 8s) {
+        if (program.process().wait_for_prefix("Найдено:", 500ms)) {
+            times.push_back(std::chrono::steady_clock::now());
+        }
+    }
+    // One worker clicks at most once per pause of 2 seconds plus the interval.
+    ASSERT_GE(times.size(), 2u);
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        EXPECT_GE(times[i] - times[i - 1], 2500ms) << "two workers clicking";
+    }
+}
+
+TEST_F(DesktopProgram, ResetCounterWhileScanning) {
+    program.press("start_button");
+    next_click();
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
+    program.press("reset_button");
+    EXPECT_TRUE(program.process().wait_for_line(
+        [](const std::string& line) { return line == "Счётчик сброшен"; }, 5s));
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 0", nullptr, 2s));
+    next_click();
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
+}
+
+TEST_F(DesktopProgram, HiddenFieldKeepsClicking) {
+    program.press("start_button");
+    next_click();
+    program.press("hide_field_check");
+    next_click();
+    next_click();
+    EXPECT_EQ(scene.presses(3, 5s).size(), 3u);
+}
+
+TEST_F(DesktopProgram, CloseWhileScanningEndsAtOnce) {
+    program.press("start_button");
+    next_click();  // the worker is in its 2-second pause
+    const auto asked = std::chrono::steady_clock::now();
+    program.request_close();
+    const auto code = program.process().wait(5s);
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+    EXPECT_EQ(*code, 0) << program.process().error_output();
+}
+
+}  // namespace
+}  // namespace testing_support
