@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
     libtesseract-dev libleptonica-dev tesseract-ocr-rus
     libicu-dev libx11-dev libxext-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-liberation
+    fonts-liberation x11-utils
 )
 
 # What the tests and the headless demonstration need on top.
@@ -64,9 +64,13 @@ ensure_ru_locale() {
     as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 || die "could not generate ru_RU.UTF-8"
 }
 
-# build PRESET: configures and builds the given preset.
+# build_preset PRESET [TARGET...]: configures the preset and builds it (or just the targets).
 build_preset() {
     local preset=$1
-    cmake --preset "$preset" -S "$GLIMMERTAP_ROOT" >/dev/null || die "configuring ($preset) failed"
-    cmake --build --preset "$preset" || die "building ($preset) failed"
+    shift
+    local targets=()
+    [ $# -gt 0 ] && targets=(--target "$@")
+    (cd "$GLIMMERTAP_ROOT" && cmake --preset "$preset" >/dev/null) || die "configuring ($preset) failed"
+    (cd "$GLIMMERTAP_ROOT" && cmake --build --preset "$preset" "${targets[@]}") \
+        || die "building ($preset) failed"
 }
