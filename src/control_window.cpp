@@ -13,6 +13,7 @@
 
 #include "commands.h"
 #include "entry_mirror.h"
+#include "region/select_region.h"
 #include "screen_pixels.h"
 #include "ui_queue.h"
 #include "window_link.h"
@@ -190,6 +191,7 @@ void ControlWindow::build() {
         hide_field_var = checked;
         toggle_search_field(*this);
     });
+    connect(select_region_button, &QPushButton::clicked, this, [this] { select_region(*this); });
     connect(reset_region_button, &QPushButton::clicked, this, [this] { reset_region(*this); });
     connect(start_button, &QPushButton::clicked, this, [this] { start_program(*this); });
     connect(stop_button, &QPushButton::clicked, this, [this] { stop_program(*this); });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 
 #include "scan/region.h"
@@ -12,7 +13,7 @@ class QScreen;
 // capture, the search region and the clicks all use screen pixels; these convert.
 
 // A point given in the logical pixels of `screen`, in screen pixels.
-QPoint to_screen_pixels(const QPoint& logical, const QScreen* screen);
+QPoint to_screen_pixels(const QPointF& logical, const QScreen* screen);
 
 // A rectangle given in the logical pixels of `screen`, in screen pixels.
 scan::Region to_screen_pixels(const QRect& logical, const QScreen* screen);

@@ -29,4 +29,15 @@ void X11Pointer::click_at(int x, int y) {
     }
 }
 
+std::optional<ScreenPoint> query_pointer(Display* display) {
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    if (XQueryPointer(display, DefaultRootWindow(display), &root, &child, &root_x, &root_y, &x, &y,
+                      &mask) == False) {
+        return std::nullopt;
+    }
+    return ScreenPoint{root_x, root_y};
+}
+
 }  // namespace scan

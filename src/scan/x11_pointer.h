@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include "scan/pointer.h"
+#include "scan/read_screen.h"
 
 struct _XDisplay;
 
@@ -18,5 +21,9 @@ class X11Pointer : public Pointer {
   private:
     _XDisplay* display_;
 };
+
+// Where the pointer is now, in screen pixels (root window coordinates); empty when the
+// server cannot say.
+std::optional<ScreenPoint> query_pointer(_XDisplay* display);
 
 }  // namespace scan

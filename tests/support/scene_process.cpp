@@ -12,7 +12,12 @@ std::string scene_program() {
 SceneProcess::SceneProcess(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{scene_program()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    process_ = std::make_unique<ChildProcess>(argv);
+    // The scene's coordinates are screen pixels, whatever scaling the test itself runs under.
+    process_ =
+        std::make_unique<ChildProcess>(argv, std::map<std::string, std::optional<std::string>>{
+                                                 {"QT_SCALE_FACTOR", std::nullopt},
+                                                 {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
+                                                 {"QT_AUTO_SCREEN_SCALE_FACTOR", std::nullopt}});
     for (;;) {
         const auto line = process_->read_line(20s);
         if (!line) {

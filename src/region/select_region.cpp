@@ -1,0 +1,154 @@
+#include "region/select_region.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTimer>
+#include <exception>
+
+#include "commands.h"
+#include "control_window.h"
+#include "region/selection_overlay.h"
+#include "scan/x11_capture.h"
+#include "scan/x11_compositor.h"
+#include "scan/x11_display.h"
+#include "scan/x11_pointer.h"
+
+namespace {
+
+constexpr int hide_delay_ms = 300;
+
+// The whole screen as it is now, in screen pixels; empty if it cannot be captured.
+std::optional<QImage> capture_screen_image(scan::Console& console) {
+    try {
+        scan::X11Display display;
+        scan::X11Capture capture(display.get());
+        const scan::Image pix = capture.capture_screen();
+        const int width = static_cast<int>(pixGetWidth(pix.get()));
+        const int height = static_cast<int>(pixGetHeight(pix.get()));
+        QImage image(width, height, QImage::Format_RGB32);
+        for (int y = 0; y < height; ++y) {
+            const l_uint32* in =
+                pixGetData(pix.get()) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(pix.get());
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < width; ++x) {
+                out[x] = 0xff000000u | (in[x] >> 8);  // 0xRRGGBBAA to 0xAARRGGBB
+            }
+        }
+        return image;
+    } catch (const std::exception& error) {
+        console.write_error(std::string("glimmertap: cannot capture the screen for the overlay: ") +
+                            error.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void select_region(ControlWindow& window) {
+    if (window.state().running) {
+        stop_program(window);
+    }
+    window.hide();
+    // The window needs a moment to leave the screen before the overlay (and, without
+    // translucency, the picture beneath it) is made. A timer keeps the UI thread free.
+    auto* selection = new RegionSelection(window);
+    QTimer::singleShot(hide_delay_ms, selection, [selection, &window] {
+        std::optional<QImage> frozen;
+        if (!scan::compositor_running()) {
+            frozen = capture_screen_image(window.console());
+        }
+        selection->open(std::move(frozen));
+    });
+}
+
+RegionSelection::RegionSelection(ControlWindow& window) : QObject(&window), window_(&window) {
+    setObjectName("region_selection");
+}
+
+RegionSelection::~RegionSelection() {
+    close_overlays();
+}
+
+void RegionSelection::open(std::optional<QImage> frozen) {
+    frozen_ = std::move(frozen);
+    try {
+        display_ = std::make_unique<scan::X11Display>();
+    } catch (const std::exception&) {
+        display_.reset();  // positions then come from the toolkit alone
+    }
+    anchor_ = QPoint(0, 0);
+    rectangle_.reset();
+    // One overlay per monitor: together they cover the whole desktop, and each converts
+    // its pointer positions with its own monitor's scale.
+    for (QScreen* screen : QGuiApplication::screens()) {
+        auto* overlay = new SelectionOverlay(*this, screen, frozen_.has_value());
+        overlays_.emplace_back(overlay);
+        overlay->show();
+    }
+    if (!overlays_.empty()) {
+        overlays_.front()->activateWindow();
+        overlays_.front()->setFocus();
+    }
+}
+
+std::optional<QPoint> RegionSelection::pointer_on_screen() const {
+    if (!display_) {
+        return std::nullopt;
+    }
+    const auto at = scan::query_pointer(display_->get());
+    return at ? std::optional(QPoint(at->x, at->y)) : std::nullopt;
+}
+
+void RegionSelection::mouse_down(QPoint at) {
+    anchor_ = at;
+    rectangle_ = QRect(anchor_, anchor_);
+    repaint();
+}
+
+void RegionSelection::mouse_move(QPoint at) {
+    if (rectangle_) {
+        rectangle_ = QRect(anchor_, at);
+        repaint();
+    }
+}
+
+void RegionSelection::mouse_up(QPoint at) {
+    const int x1 = std::min(anchor_.x(), at.x());
+    const int y1 = std::min(anchor_.y(), at.y());
+    const int width = std::max(anchor_.x(), at.x()) - x1;
+    const int height = std::max(anchor_.y(), at.y()) - y1;
+    if (width >= smallest_region && height >= smallest_region && window_) {
+        window_->state().set_search_region(scan::Region{x1, y1, width, height});
+        set_label(window_->region_label,
+                  QString("Область: X=%1 Y=%2 W=%3 H=%4").arg(x1).arg(y1).arg(width).arg(height),
+                  green_colour);
+    }
+    cancel();
+}
+
+void RegionSelection::cancel() {
+    close_overlays();
+    if (window_) {
+        window_->show();
+    }
+    deleteLater();
+}
+
+void RegionSelection::close_overlays() {
+    for (auto& overlay : overlays_) {
+        if (overlay) {
+            overlay->hide();
+            overlay->deleteLater();
+        }
+    }
+    overlays_.clear();
+}
+
+void RegionSelection::repaint() {
+    for (auto& overlay : overlays_) {
+        if (overlay) {
+            overlay->update();
+        }
+    }
+}

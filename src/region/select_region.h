@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace scan {
+class X11Display;
+}
+class ControlWindow;
+class SelectionOverlay;
+
+// Opens the region overlay: stops scanning, hides the control window and, 0.3 seconds
+// later, covers every monitor with a dark overlay on which the user drags out the search
+// region with the primary button. Returns at once.
+void select_region(ControlWindow& window);
+
+// One selection in progress: the anchor and the rubber band, in screen pixels, shared by
+// the overlay windows (one per monitor). A child of the control window; it deletes itself
+// when the overlays close.
+class RegionSelection : public QObject {
+  public:
+    explicit RegionSelection(ControlWindow& window);
+    ~RegionSelection() override;
+
+    // Opens the overlays. `frozen` is the screen as captured just before, painted beneath
+    // the darkening where the window system cannot show translucent windows.
+    void open(std::optional<QImage> frozen);
+
+    // The handlers of the primary button, at a point in screen pixels.
+    void mouse_down(QPoint at);
+    void mouse_move(QPoint at);
+    void mouse_up(QPoint at);
+    // An overlay closed by the window system: the selection is cancelled.
+    void cancel();
+
+    // Where the pointer is, in screen pixels, as the window system has it.
+    std::optional<QPoint> pointer_on_screen() const;
+
+    // The rubber band, in screen pixels, if there is one.
+    std::optional<QRect> rectangle() const { return rectangle_; }
+    const std::optional<QImage>& frozen() const { return frozen_; }
+    bool is_open() const { return !overlays_.empty(); }
+
+  private:
+    void close_overlays();
+    void repaint();
+
+    QPointer<ControlWindow> window_;
+    QPoint anchor_{0, 0};
+    std::optional<QRect> rectangle_;
+    std::optional<QImage> frozen_;
+    std::vector<QPointer<SelectionOverlay>> overlays_;
+    std::unique_ptr<scan::X11Display> display_;  // the UI thread's own connection
+};
+
+// The smallest region accepted, in each direction.
+inline constexpr int smallest_region = 10;

@@ -1,0 +1,205 @@
+// The region overlay in this process, driven by XTEST drags through the X server. The
+// suite runs plain, under a scale factor of 2, and on two monitors; the regions are
+// always checked in screen pixels.
+#include <gtest/gtest.h>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "commands.h"
+#include "control_window.h"
+#include "region/select_region.h"
+#include "region/selection_overlay.h"
+#include "scan/x11_capture.h"
+#include "scan/x11_display.h"
+#include "support/scene_process.h"
+#include "support/xtest_pointer.h"
+
+namespace {
+
+using testing_support::XTestPointer;
+
+class NoConsole : public scan::Console {
+    void write_line(std::string_view) override {}
+    void write_error(std::string_view) override {}
+};
+
+class SelectRegion : public testing::Test {
+  protected:
+    void SetUp() override {
+        window = new ControlWindow(state, std::make_shared<NoConsole>(),
+                                   [this](WorkerId id, auto) { launched.push_back(id); });
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override { delete window.data(); }
+
+    RegionSelection* selection() const {
+        return dynamic_cast<RegionSelection*>(
+            window->findChild<QObject*>("region_selection", Qt::FindDirectChildrenOnly));
+    }
+
+    // Opens the overlay and waits until it is up on every monitor.
+    void open_overlay() {
+        select_region(*window);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selection() && selection()->is_open(); }, 3000));
+        for (auto* overlay : QApplication::topLevelWidgets()) {
+            if (overlay->objectName() == "selector") {
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+            }
+        }
+        QTest::qWait(300);  // mapped by the server, not only by the toolkit
+    }
+
+    void drag(QPoint from, QPoint to) {
+        open_overlay();
+        pointer.drag(from, to);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000))
+            << "the overlay is still open";
+        EXPECT_TRUE(window->isVisible());
+    }
+
+    QString region_colour() const {
+        return window->region_label->palette().color(QPalette::WindowText).name();
+    }
+
+    std::shared_ptr<RunState> state = std::make_shared<RunState>();
+    QPointer<ControlWindow> window;
+    std::vector<WorkerId> launched;
+    XTestPointer pointer{[] { QTest::qWait(30); }};
+};
+
+TEST_F(SelectRegion, DragFromBottomRightToTopLeft) {
+    drag({300, 500}, {100, 200});
+    EXPECT_EQ(state->search_region(), (scan::Region{100, 200, 200, 300}));
+    EXPECT_EQ(window->region_label->text(), "Область: X=100 Y=200 W=200 H=300");
+    EXPECT_EQ(region_colour(), "#008000");
+}
+
+TEST_F(SelectRegion, DragFromTopLeftGivesTheSameRegion) {
+    drag({100, 200}, {300, 500});
+    EXPECT_EQ(state->search_region(), (scan::Region{100, 200, 200, 300}));
+}
+
+struct SizeCase {
+    const char* name;
+    QPoint from;
+    QPoint to;
+    std::optional<scan::Region> region;
+};
+
+class Sizes : public SelectRegion, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(Sizes, SmallerThanTenPixelsCancels) {
+    drag(GetParam().from, GetParam().to);
+    EXPECT_EQ(state->search_region(), GetParam().region);
+    EXPECT_EQ(window->region_label->text(), GetParam().region
+                                                ? QString("Область: X=%1 Y=%2 W=%3 H=%4")
+                                                      .arg(GetParam().region->x)
+                                                      .arg(GetParam().region->y)
+                                                      .arg(GetParam().region->width)
+                                                      .arg(GetParam().region->height)
+                                                : QString("Область: весь экран"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Sizes,
+    testing::Values(SizeCase{"nine_wide", {600, 300}, {609, 500}, std::nullopt},
+                    SizeCase{"nine_high", {600, 300}, {800, 309}, std::nullopt},
+                    SizeCase{"exactly_ten", {600, 300}, {610, 310}, scan::Region{600, 300, 10, 10}},
+                    SizeCase{"no_drag", {600, 300}, {600, 300}, std::nullopt}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(SelectRegion, CancelledSelectionKeepsTheEarlierRegion) {
+    drag({500, 400}, {700, 600});
+    drag({100, 100}, {105, 300});
+    EXPECT_EQ(state->search_region(), (scan::Region{500, 400, 200, 200}));
+    EXPECT_EQ(window->region_label->text(), "Область: X=500 Y=400 W=200 H=200");
+    EXPECT_EQ(region_colour(), "#008000");
+}
+
+TEST_F(SelectRegion, ReleaseWithoutPressMeasuresFromTheTopLeftCorner) {
+    open_overlay();
+    // The server delivers no release without a press, so the handler is called directly.
+    selection()->mouse_up({250, 120});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+    EXPECT_EQ(state->search_region(), (scan::Region{0, 0, 250, 120}));
+}
+
+TEST_F(SelectRegion, SelectingWhileScanningStopsScanning) {
+    start_program(*window);
+    ASSERT_TRUE(state->running);
+    drag({500, 400}, {700, 600});
+    EXPECT_FALSE(state->running);
+    EXPECT_EQ(window->status_label->text(), "Статус: остановлена");
+    EXPECT_TRUE(window->start_button->isEnabled());
+    EXPECT_EQ(launched.size(), 1u);  // not restarted
+}
+
+TEST_F(SelectRegion, WindowIsHiddenWhileTheOverlayIsUp) {
+    open_overlay();
+    EXPECT_FALSE(window->isVisible());
+    pointer.click({400, 400});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(state->search_region().has_value());
+}
+
+TEST_F(SelectRegion, OverlayShowsTheScreenDarkenedAndTheRedBand) {
+    // Without a compositor the overlay paints the screen as it was, a quarter darker.
+    testing_support::SceneProcess scene({"--fill", "ffffff", "--rect", "1200,600,100,100,0000ff"});
+    open_overlay();
+    pointer.move({1000, 500});
+    pointer.press();
+    pointer.move({1100, 560});
+    QTest::qWait(100);
+    scan::X11Display display;
+    scan::X11Capture capture(display.get());
+    const scan::Image shot = capture.capture_screen();
+    auto at = [&](int x, int y) {
+        int r = 0, g = 0, b = 0;
+        pixGetRGBPixel(shot.get(), x, y, &r, &g, &b);
+        return QColor(r, g, b);
+    };
+    const QColor white = at(1500, 900);  // white beneath
+    EXPECT_NEAR(white.red(), 191, 2);
+    EXPECT_EQ(white.red(), white.blue());
+    const QColor blue = at(1250, 650);  // blue beneath
+    EXPECT_NEAR(blue.red(), 0, 1);
+    EXPECT_NEAR(blue.blue(), 191, 2);
+    const QColor band = at(1100, 530);  // on the band's right edge
+    EXPECT_GT(band.red(), band.green() + 40) << "no red band";
+    EXPECT_EQ(selection()->rectangle(), QRect(QPoint(1000, 500), QPoint(1100, 560)));
+    pointer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+    EXPECT_EQ(state->search_region(), (scan::Region{1000, 500, 100, 60}));
+}
+
+TEST_F(SelectRegion, OverlaysCoverEveryMonitorUndecoratedWithACrosshair) {
+    open_overlay();
+    QRect covered;
+    int overlays = 0;
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        auto* overlay = dynamic_cast<SelectionOverlay*>(widget);
+        if (overlay == nullptr || !overlay->isVisible()) {
+            continue;
+        }
+        ++overlays;
+        covered |= overlay->screen_area();
+        EXPECT_TRUE(overlay->windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_FALSE(overlay->windowFlags() & Qt::WindowStaysOnTopHint);
+        EXPECT_EQ(overlay->cursor().shape(), Qt::CrossCursor);
+    }
+    EXPECT_EQ(overlays, static_cast<int>(QGuiApplication::screens().size()));
+    scan::X11Display display;
+    scan::X11Capture capture(display.get());
+    const scan::Image shot = capture.capture_screen();
+    // In screen pixels, the overlays reach the root window's far corner.
+    EXPECT_EQ(covered.right() + 1, static_cast<int>(pixGetWidth(shot.get())));
+    pointer.click({5, 5});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+}
+
+}  // namespace
