@@ -17,6 +17,7 @@ BUILD_PACKAGES=(
 # What the tests and the headless demonstration need on top.
 TEST_PACKAGES=(
     xvfb xauth x11-utils imagemagick tesseract-ocr locales
+    xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
 say() { printf '%s\n' "$*" >&2; }

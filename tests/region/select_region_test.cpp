@@ -202,4 +202,22 @@ TEST_F(SelectRegion, OverlaysCoverEveryMonitorUndecoratedWithACrosshair) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
 }
 
+TEST_F(SelectRegion, DragOnTheSecondMonitorIsStoredInScreenPixels) {
+    if (QGuiApplication::screens().size() < 2) {
+        GTEST_SKIP() << "one monitor";
+    }
+    // The second monitor starts at 1920 in screen pixels, whatever its scale.
+    drag({2500, 700}, {2100, 300});
+    EXPECT_EQ(state->search_region(), (scan::Region{2100, 300, 400, 400}));
+    EXPECT_EQ(window->region_label->text(), "Область: X=2100 Y=300 W=400 H=400");
+}
+
+TEST_F(SelectRegion, DragAcrossBothMonitors) {
+    if (QGuiApplication::screens().size() < 2) {
+        GTEST_SKIP() << "one monitor";
+    }
+    drag({1800, 200}, {2050, 450});
+    EXPECT_EQ(state->search_region(), (scan::Region{1800, 200, 250, 250}));
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // A window for desktop tests: shows coloured rectangles and words at known places and
 // reports every primary-button press and release it receives on standard output.
 //
-//   scene [--geometry x,y,w,h] [--fill RRGGBB] [--rect x,y,w,h,RRGGBB]...
+//   scene [--fill RRGGBB] [--rect x,y,w,h,RRGGBB]...
 //         [--text x,y,points,TEXT]...
 //
 // Lines written: "word TEXT x y w h" (the ink box of each text, screen pixels) once,
@@ -109,7 +109,8 @@ QColor colour(const QString& hex) {
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    QRect geometry = app.primaryScreen()->virtualGeometry();
+    // The whole desktop, every monitor.
+    const QRect geometry = app.primaryScreen()->virtualGeometry();
     QColor fill = Qt::white;
     std::vector<Rect> rects;
     std::vector<Text> texts;

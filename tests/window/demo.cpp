@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     }
     try {
         testing_support::SceneProcess scene(
-            {"--fill", "eef2f7", "--text", "900,300,18,Новая версия готова к установке.",
-             "--text", "1100,640,26,Пропустить", "--text", "700,640,26,Отмена"});
+            {"--fill", "eef2f7", "--text", "900,300,18,Новая версия готова к установке.", "--text",
+             "1100,640,26,Пропустить", "--text", "700,640,26,Отмена"});
         testing_support::ProgramProcess program;
         std::printf("demo: the program is up; pressing \"▶ Запустить\"\n");
         std::fflush(stdout);

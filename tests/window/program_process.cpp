@@ -85,7 +85,10 @@ QPoint ProgramProcess::on_screen(const char* widget) const {
     if (w == nullptr) {
         throw std::runtime_error(std::string("no widget ") + widget);
     }
-    return origin_ + w->mapTo(reference_.get(), w->rect().center());
+    // The reference window's logical pixels, in screen pixels.
+    const qreal ratio = reference_->devicePixelRatioF();
+    const QPoint centre = w->mapTo(reference_.get(), w->rect().center());
+    return origin_ + QPoint(qRound(centre.x() * ratio), qRound(centre.y() * ratio));
 }
 
 void ProgramProcess::press(const char* widget) {
@@ -125,10 +128,11 @@ bool ProgramProcess::label_shows(const char* name, const QString& text, const ch
 
     scan::X11Capture capture(display_.get());
     const scan::Image screen = capture.capture_screen();
-    for (int y = 0; y < row.height(); ++y) {
-        for (int x = 0; x < row.width(); ++x) {
+    const int top = qRound(row.y() * reference_->devicePixelRatioF());
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
             int r = 0, g = 0, b = 0;
-            pixGetRGBPixel(screen.get(), origin_.x() + x, origin_.y() + row.y() + y, &r, &g, &b);
+            pixGetRGBPixel(screen.get(), origin_.x() + x, origin_.y() + top + y, &r, &g, &b);
             if (expected.pixel(x, y) != qRgb(r, g, b)) {
                 return false;
             }
