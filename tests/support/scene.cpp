@@ -117,10 +117,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& option = args[i];
         const QStringList parts = args[i + 1].split(',');
-        if (option == "--geometry" && parts.size() == 4) {
-            geometry =
-                QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
-        } else if (option == "--fill") {
+        if (option == "--fill") {
             fill = colour(args[i + 1]);
         } else if (option == "--rect" && parts.size() == 5) {
             rects.push_back(
