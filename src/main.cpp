@@ -9,13 +9,17 @@
 #include "scan/engine_threads.h"
 #include "scan/scan_worker.h"
 #include "scan/std_console.h"
+#include "session.h"
 
 int main(int argc, char** argv) {
     scan::ensure_engine_thread_limit(argv);
+    auto console = std::make_shared<scan::StdConsole>();
+    if (const std::string note = use_x11_platform(); !note.empty()) {
+        console->write_error(note);
+    }
     QApplication app(argc, argv);
 
     auto state = std::make_shared<RunState>();
-    auto console = std::make_shared<scan::StdConsole>();
     const std::string engine_data = scan::engine_data_path(scan::TESSERACT_PATH);
 
     auto* window =

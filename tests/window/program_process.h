@@ -17,7 +17,9 @@ namespace testing_support {
 // pixel for pixel with a window of the same build in this process.
 class ProgramProcess {
   public:
-    ProgramProcess();
+    // `environment` changes the program's environment (see ChildProcess).
+    explicit ProgramProcess(
+        const std::map<std::string, std::optional<std::string>>& environment = {});
     ~ProgramProcess();
 
     // Clicks the widget of that object name, as a user would.
