@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "scan/capture_screen_reader.h"
 #include "scan/find_text.h"
 #include "scan/recogniser.h"
 #include "scan/system_clock.h"
@@ -10,22 +11,6 @@
 #include "scan/x11_pointer.h"
 
 namespace scan {
-namespace {
-
-class CaptureScreenReader : public ScreenReader {
-  public:
-    CaptureScreenReader(ScreenCapture& capture, Recogniser& recogniser)
-        : capture_(capture), recogniser_(recogniser) {}
-    ScreenReading read_screen(const std::optional<Region>& region) override {
-        return scan::read_screen(capture_, recogniser_, region);
-    }
-
-  private:
-    ScreenCapture& capture_;
-    Recogniser& recogniser_;
-};
-
-}  // namespace
 
 void run_scan_worker(std::shared_ptr<RunState> state, WorkerId me,
                      std::shared_ptr<WindowLink> window, std::shared_ptr<Console> console,

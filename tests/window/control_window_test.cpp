@@ -24,8 +24,11 @@ using testing_support::FakeDesktop;
 
 // A fake desktop whose clock really sleeps a little, so worker threads do not spin.
 struct WorkerDesktop : FakeDesktop {
+    std::atomic<int> sleep_ms{2};
     WorkerDesktop() {
-        clock.on_sleep = [](double) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+        clock.on_sleep = [this](double) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms.load()));
+        };
         screen.during_read = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
     }
 };
@@ -228,9 +231,7 @@ TEST_F(ControlWindowTest, ResetCounterWhileScanning) {
     EXPECT_EQ(console_log->count_prefix("line Счётчик сброшен"), 1u);
     EXPECT_TRUE(state->running);
     // The next click counts from 1 again.
-    desktops[0]->clock.on_sleep = [](double) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    };
+    desktops[0]->sleep_ms = 20;
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->count_label->text() == "Кликов: 1"; }, 2000));
 }
 

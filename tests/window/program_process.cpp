@@ -54,8 +54,8 @@ class NoConsole : public scan::Console {
 
 ProgramProcess::ProgramProcess(
     const std::map<std::string, std::optional<std::string>>& environment) {
-    process_ = std::make_unique<ChildProcess>(std::vector<std::string>{GLIMMERTAP_PROGRAM},
-                                              environment);
+    process_ =
+        std::make_unique<ChildProcess>(std::vector<std::string>{GLIMMERTAP_PROGRAM}, environment);
     for (int i = 0; i < 200 && window_ == 0; ++i) {
         window_ = find_program_window(display_.get());
         if (window_ == 0) {

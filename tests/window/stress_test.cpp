@@ -1,9 +1,9 @@
 // Storms and bad input against the control window, with fake-screen workers on real
 // threads.
+#include <gtest/gtest.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include <random>
 #include <thread>
@@ -18,7 +18,7 @@ using testing_support::EventLog;
 using testing_support::FakeDesktop;
 
 class StressTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = new ControlWindow(state, console, [this](WorkerId id, auto link) {
             auto desktop = std::make_shared<FakeDesktop>();
@@ -127,8 +127,8 @@ TEST_F(StressTest, BadInputInEveryEntryWhileScanning) {
     start_program(*window);
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
-        for (QLineEdit* entry : {window->search_entry, window->interval_entry,
-                                 window->threshold_entry}) {
+        for (QLineEdit* entry :
+             {window->search_entry, window->interval_entry, window->threshold_entry}) {
             entry->setText(input.text);
         }
         QTest::qWait(40);
@@ -151,7 +151,10 @@ TEST_F(StressTest, ReadableEntriesAreUsedAsRead) {
     const std::vector<Input> inputs{
         {"unicode_digits", QString::fromUtf8(" \u0661.\u0665\u3000"), 1.5},
         {"fullwidth_digits", QString::fromUtf8("\uff12"), 2.0},
-        {"separators", QString::fromUtf8("\x1c" "3\x1f"), 3.0},
+        {"separators",
+         QString::fromUtf8("\x1c"
+                           "3\x1f"),
+         3.0},
         {"underscored", "1_0", 10.0},
     };
     for (const Input& input : inputs) {

@@ -1,0 +1,299 @@
+// The cost of scanning, measured side by side in one run on a private X display showing a
+// fixed 1920x1080 scene: the program's screen reading and scan cycle, the engine's floor
+// (the library alone, image in memory), the script pipeline that users write by hand, a
+// region cycle, CPU time and memory. Prints a table and writes the same figures as JSON.
+//
+//   scan_bench [--out FILE.json] [--cycles N] [--soak N]
+//   scan_bench --floor FILE.png N      (internal: the floor, in a process of its own)
+//
+// Run it through scripts/bench, which starts the display.
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+#include <tesseract/baseapi.h>
+
+#include "scan/capture_screen_reader.h"
+#include "scan/find_text.h"
+#include "scan/read_screen.h"
+#include "scan/recogniser.h"
+#include "scan/region_image.h"
+#include "scan/x11_capture.h"
+#include "scan/x11_display.h"
+#include "scan/x11_pointer.h"
+#include "support/child_process.h"
+#include "support/process_usage.h"
+#include "support/scan_fakes.h"
+#include "support/scene_process.h"
+#include "support/scenes.h"
+#include "window/program_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using testing_support::ChildProcess;
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Wall and CPU seconds of each run of `work`, after one run to warm up.
+struct Timing {
+    double wall = 0;  // median seconds
+    double cpu = 0;   // median CPU seconds (user + system)
+};
+
+template <typename Work>
+Timing measure(int runs, Work work) {
+    work();
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < runs; ++i) {
+        const double cpu_before = cpu_seconds();
+        const auto start = Clock::now();
+        work();
+        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        cpus.push_back(cpu_seconds() - cpu_before);
+    }
+    return Timing{median(walls), median(cpus)};
+}
+
+// The floor: the engine alone, with the program's settings, on an image in memory. Runs in
+// a process of its own so that OMP_THREAD_LIMIT is read when the runtime loads.
+int run_floor(const char* file, int runs) {
+    const scan::Image image{pixRead(file)};
+    tesseract::TessBaseAPI api;
+    if (!image || api.Init(nullptr, "rus") != 0) {
+        std::fprintf(stderr, "floor: cannot set up\n");
+        return 1;
+    }
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    api.SetVariable("debug_file", "/dev/null");
+    const Timing t = measure(runs, [&] {
+        api.SetImage(image.get());
+        api.Recognize(nullptr);
+        delete[] api.GetTSVText(0);
+        api.Clear();
+    });
+    std::printf("%.6f %.6f\n", t.wall, t.cpu);
+    return 0;
+}
+
+Timing floor_with_threads(const std::string& self, const std::string& file, int runs,
+                          int threads) {
+    const auto result = testing_support::run_command(
+        {self, "--floor", file, std::to_string(runs)},
+        {{"OMP_THREAD_LIMIT", std::to_string(threads)}}, std::chrono::minutes(10));
+    Timing t;
+    std::istringstream(result.output) >> t.wall >> t.cpu;
+    return t;
+}
+
+// Peak resident memory (VmHWM) of a process, in bytes.
+std::size_t peak_resident(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:")) {
+            return std::stoul(line.substr(6)) * 1024;
+        }
+    }
+    return 0;
+}
+
+std::string fixed(double value, int digits = 3) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", digits, value);
+    return buffer;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--floor") {
+        return run_floor(argv[2], std::atoi(argv[3]));
+    }
+    QApplication app(argc, argv);  // for the program's reference window
+    std::string out = "bench-results.json";
+    int runs = 7;
+    int soak = 1000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--out") {
+            out = argv[i + 1];
+        } else if (option == "--cycles") {
+            runs = std::atoi(argv[i + 1]);
+        } else if (option == "--soak") {
+            soak = std::atoi(argv[i + 1]);
+        }
+    }
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const auto work_dir = std::filesystem::temp_directory_path() / "glimmertap-bench";
+    std::filesystem::create_directories(work_dir);
+    const std::string screen_file = (work_dir / "screen.png").string();
+    std::map<std::string, double> figures;
+
+    testing_support::SceneProcess scene(testing_support::document_scene());
+    scan::X11Display display;
+    scan::X11Capture capture(display.get());
+    scan::Recogniser recogniser;
+    {
+        const scan::Image screen = capture.capture_screen();
+        pixWrite(screen_file.c_str(), screen.get(), IFF_PNG);
+    }
+
+    // 1. The program's reading of the whole screen, and a whole cycle without its waits.
+    std::fprintf(stderr, "bench: reading the screen\n");
+    const Timing reading =
+        measure(runs, [&] { scan::read_screen(capture, recogniser, std::nullopt); });
+    scan::X11Pointer pointer(display.get());
+    scan::CaptureScreenReader reader(capture, recogniser);
+    testing_support::FakeDesktop desktop;  // no waits, posts kept in memory
+    const Timing cycle = measure(runs, [&] {
+        RunState state;
+        state.running = true;
+        state.current_worker = 1;
+        desktop.clock.on_sleep = [&](double) { state.running = false; };
+        scan::find_text(state, 1,
+                        scan::ScanFacilities{reader, pointer, desktop.clock, desktop.window,
+                                             desktop.console});
+    });
+
+    // 2. The engine's floor, with the best of three thread limits.
+    std::fprintf(stderr, "bench: the engine's floor\n");
+    Timing floor{1e9, 1e9};
+    int floor_threads = 0;
+    for (int threads : {1, 2, 4}) {
+        const Timing t = floor_with_threads(self, screen_file, runs, threads);
+        figures["floor_wall_s_threads_" + std::to_string(threads)] = t.wall;
+        figures["floor_cpu_s_threads_" + std::to_string(threads)] = t.cpu;
+        if (t.wall < floor.wall) {
+            floor = t;
+            floor_threads = threads;
+        }
+    }
+
+    // 3. The script pipeline: capture to a PNG file, the engine's command line with its
+    // default threads, its TSV parsed.
+    std::fprintf(stderr, "bench: the script pipeline\n");
+    const std::string script_file = (work_dir / "script.png").string();
+    const Timing script = measure(std::max(3, runs / 2), [&] {
+        const scan::Image screen = capture.capture_screen();
+        pixWrite(script_file.c_str(), screen.get(), IFF_PNG);
+        const auto result = testing_support::run_command(
+            {"tesseract", script_file, "stdout", "-l", "rus", "tsv"},
+            {{"OMP_THREAD_LIMIT", std::nullopt}}, std::chrono::minutes(5));
+        scan::parse_tsv_words(result.output);
+    });
+
+    // 4. A region cycle: 400x200 around the button, and the preparation's share of it.
+    std::fprintf(stderr, "bench: a region cycle\n");
+    const scan::Region region{770, 570, 400, 200};
+    const Timing region_cycle =
+        measure(runs, [&] { scan::read_screen(capture, recogniser, region); });
+    const scan::Image still = capture.capture_screen();
+    const Timing preparation =
+        measure(runs, [&] { scan::prepare_region_image(still.get(), region); });
+
+    // 5. and 6. Memory: the program itself while scanning, and this process's engine over
+    // many cycles.
+    std::fprintf(stderr, "bench: memory of the program while scanning\n");
+    std::size_t program_peak = 0;
+    {
+        testing_support::ProgramProcess program;
+        program.press("start_button");
+        for (int i = 0; i < 3; ++i) {
+            program.process().wait_for_prefix("Найдено:", std::chrono::seconds(30));
+        }
+        program_peak = peak_resident(program.process().pid());
+    }
+    std::fprintf(stderr, "bench: %d region cycles of the engine\n", soak);
+    std::size_t resident_10 = 0, resident_end = 0;
+    for (int i = 1; i <= soak; ++i) {
+        scan::read_screen(capture, recogniser, region);
+        if (i == 10) {
+            resident_10 = testing_support::resident_bytes();
+        }
+    }
+    resident_end = testing_support::resident_bytes();
+
+    figures["read_screen_wall_s"] = reading.wall;
+    figures["read_screen_cpu_s"] = reading.cpu;
+    figures["cycle_wall_s"] = cycle.wall;
+    figures["cycle_cpu_s"] = cycle.cpu;
+    figures["floor_wall_s"] = floor.wall;
+    figures["floor_cpu_s"] = floor.cpu;
+    figures["floor_threads"] = floor_threads;
+    figures["script_wall_s"] = script.wall;
+    figures["region_cycle_wall_s"] = region_cycle.wall;
+    figures["region_preparation_wall_s"] = preparation.wall;
+    figures["region_preparation_share"] = preparation.wall / region_cycle.wall;
+    figures["reading_over_floor_wall"] = reading.wall / floor.wall;
+    figures["reading_over_floor_cpu"] = reading.cpu / floor.cpu;
+    figures["script_over_reading_wall"] = script.wall / reading.wall;
+    figures["program_peak_resident_mb"] = program_peak / 1048576.0;
+    figures["resident_mb_after_10"] = resident_10 / 1048576.0;
+    figures["resident_mb_after_" + std::to_string(soak)] = resident_end / 1048576.0;
+    figures["resident_growth_mb"] = (static_cast<double>(resident_end) - resident_10) / 1048576.0;
+    figures["runs"] = runs;
+
+    std::printf("%-46s %10s %10s\n", ("medians over " + std::to_string(runs) + " runs").c_str(), "wall s",
+                "CPU s");
+    std::printf("%-46s %10s %10s\n", "1. program: read_screen (whole screen)",
+                fixed(reading.wall).c_str(), fixed(reading.cpu).c_str());
+    std::printf("%-46s %10s %10s\n", "1. program: scan cycle without waits",
+                fixed(cycle.wall).c_str(), fixed(cycle.cpu).c_str());
+    std::printf("%-46s %10s %10s\n",
+                ("2. engine floor (" + std::to_string(floor_threads) + " thread(s), best)").c_str(),
+                fixed(floor.wall).c_str(), fixed(floor.cpu).c_str());
+    for (int threads : {1, 2, 4}) {
+        const std::string key = std::to_string(threads);
+        std::printf("%-46s %10s %10s\n", ("   floor with " + key + " thread(s)").c_str(),
+                    fixed(figures["floor_wall_s_threads_" + key]).c_str(),
+                    fixed(figures["floor_cpu_s_threads_" + key]).c_str());
+    }
+    std::printf("%-46s %10s\n", "3. script: PNG + tesseract CLI + TSV", fixed(script.wall).c_str());
+    std::printf("%-46s %10s\n", "4. region cycle 400x200", fixed(region_cycle.wall).c_str());
+    std::printf("%-46s %10s\n", "   of which preparation", fixed(preparation.wall, 4).c_str());
+    std::printf("\n");
+    std::printf("ratio 1/2, reading over floor: wall %.2f, CPU %.2f   (target <= 1.1)\n",
+                figures["reading_over_floor_wall"], figures["reading_over_floor_cpu"]);
+    std::printf("ratio 3/1, script over reading: %.1f   (target >= 5)\n",
+                figures["script_over_reading_wall"]);
+    std::printf("preparation share of a region cycle: %.1f %%   (target <= 5 %%)\n",
+                100 * figures["region_preparation_share"]);
+    std::printf("peak resident memory of the scanning program: %.1f MB   (target <= 70)\n",
+                figures["program_peak_resident_mb"]);
+    std::printf("resident memory after 10 cycles %.1f MB, after %d: %.1f MB, growth %.2f MB   "
+                "(target <= 2)\n",
+                figures["resident_mb_after_10"], soak, resident_end / 1048576.0,
+                figures["resident_growth_mb"]);
+
+    std::ofstream json(out);
+    json << "{\n";
+    for (auto it = figures.begin(); it != figures.end(); ++it) {
+        json << "  \"" << it->first << "\": " << fixed(it->second, 6)
+             << (std::next(it) == figures.end() ? "\n" : ",\n");
+    }
+    json << "}\n";
+    std::printf("\nfigures written to %s\n", out.c_str());
+    return 0;
+}
