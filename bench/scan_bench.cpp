@@ -97,8 +97,7 @@ int run_floor(const char* file, int runs) {
     return 0;
 }
 
-Timing floor_with_threads(const std::string& self, const std::string& file, int runs,
-                          int threads) {
+Timing floor_with_threads(const std::string& self, const std::string& file, int runs, int threads) {
     const auto result = testing_support::run_command(
         {self, "--floor", file, std::to_string(runs)},
         {{"OMP_THREAD_LIMIT", std::to_string(threads)}}, std::chrono::minutes(10));
@@ -172,9 +171,9 @@ int main(int argc, char** argv) {
         state.running = true;
         state.current_worker = 1;
         desktop.clock.on_sleep = [&](double) { state.running = false; };
-        scan::find_text(state, 1,
-                        scan::ScanFacilities{reader, pointer, desktop.clock, desktop.window,
-                                             desktop.console});
+        scan::find_text(
+            state, 1,
+            scan::ScanFacilities{reader, pointer, desktop.clock, desktop.window, desktop.console});
     });
 
     // 2. The engine's floor, with the best of three thread limits.
@@ -255,8 +254,8 @@ int main(int argc, char** argv) {
     figures["resident_growth_mb"] = (static_cast<double>(resident_end) - resident_10) / 1048576.0;
     figures["runs"] = runs;
 
-    std::printf("%-46s %10s %10s\n", ("medians over " + std::to_string(runs) + " runs").c_str(), "wall s",
-                "CPU s");
+    std::printf("%-46s %10s %10s\n", ("medians over " + std::to_string(runs) + " runs").c_str(),
+                "wall s", "CPU s");
     std::printf("%-46s %10s %10s\n", "1. program: read_screen (whole screen)",
                 fixed(reading.wall).c_str(), fixed(reading.cpu).c_str());
     std::printf("%-46s %10s %10s\n", "1. program: scan cycle without waits",
@@ -282,10 +281,11 @@ int main(int argc, char** argv) {
                 100 * figures["region_preparation_share"]);
     std::printf("peak resident memory of the scanning program: %.1f MB   (target <= 70)\n",
                 figures["program_peak_resident_mb"]);
-    std::printf("resident memory after 10 cycles %.1f MB, after %d: %.1f MB, growth %.2f MB   "
-                "(target <= 2)\n",
-                figures["resident_mb_after_10"], soak, resident_end / 1048576.0,
-                figures["resident_growth_mb"]);
+    std::printf(
+        "resident memory after 10 cycles %.1f MB, after %d: %.1f MB, growth %.2f MB   "
+        "(target <= 2)\n",
+        figures["resident_mb_after_10"], soak, resident_end / 1048576.0,
+        figures["resident_growth_mb"]);
 
     std::ofstream json(out);
     json << "{\n";

@@ -91,7 +91,7 @@ ControlWindow::ControlWindow(std::shared_ptr<RunState> state,
       console_(std::move(console)),
       launch_worker_(std::move(launch_worker)),
       entries_(std::make_shared<EntryMirror>()),
-      ui_(std::make_shared<UiQueue>(this)) {
+      ui_(UiQueue::attach_to(this)) {
     link_ = std::make_shared<QtWindowLink>(this, entries_, ui_);
     build();
 }

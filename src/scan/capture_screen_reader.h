@@ -8,7 +8,7 @@ namespace scan {
 
 // Reads the screen through a capture and an engine (see read_screen).
 class CaptureScreenReader : public ScreenReader {
-public:
+  public:
     CaptureScreenReader(ScreenCapture& capture, Recogniser& recogniser)
         : capture_(capture), recogniser_(recogniser) {}
 
@@ -16,7 +16,7 @@ public:
         return scan::read_screen(capture_, recogniser_, region);
     }
 
-private:
+  private:
     ScreenCapture& capture_;
     Recogniser& recogniser_;
 };

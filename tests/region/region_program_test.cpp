@@ -22,7 +22,7 @@ TEST(DesktopRegionProgram, ClicksOnlyTheWordInsideTheRegion) {
     }
     ProgramProcess program;
     program.press("select_region_button");
-    std::this_thread::sleep_for(1s);  // the window hides, the overlay opens
+    ASSERT_TRUE(program.wait_for_overlay());
     XTestPointer pointer([] { std::this_thread::sleep_for(30ms); });
     const QPoint from(inside.x - 40, inside.y - 30);
     const QPoint to(inside.x + inside.width + 40, inside.y + inside.height + 30);

@@ -14,6 +14,7 @@
 #include "region/selection_overlay.h"
 #include "scan/x11_capture.h"
 #include "scan/x11_display.h"
+#include "support/scan_fakes.h"
 #include "support/scene_process.h"
 #include "support/xtest_pointer.h"
 
@@ -21,15 +22,10 @@ namespace {
 
 using testing_support::XTestPointer;
 
-class NoConsole : public scan::Console {
-    void write_line(std::string_view) override {}
-    void write_error(std::string_view) override {}
-};
-
 class SelectRegion : public testing::Test {
   protected:
     void SetUp() override {
-        window = new ControlWindow(state, std::make_shared<NoConsole>(),
+        window = new ControlWindow(state, std::make_shared<testing_support::SilentConsole>(),
                                    [this](WorkerId id, auto) { launched.push_back(id); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

@@ -23,17 +23,17 @@ using testing_support::SceneProcess;
 
 // The same captured picture every time.
 class FixtureCapture : public ScreenCapture {
-public:
+  public:
     explicit FixtureCapture(Image image) : image_(std::move(image)) {}
     Image capture_screen() override { return Image(pixCopy(nullptr, image_.get())); }
 
-private:
+  private:
     Image image_;
 };
 
 // Counts readings, notes the resident memory at two of them, and ends the run.
 class MeasuredReader : public ScreenReader {
-public:
+  public:
     MeasuredReader(ScreenReader& inner, RunState& state, int cycles)
         : inner_(inner), state_(state), cycles_(cycles) {}
     ScreenReading read_screen(const std::optional<Region>& region) override {
@@ -53,13 +53,16 @@ public:
     std::size_t warm = 0;
     std::size_t last = 0;
 
-private:
+  private:
     ScreenReader& inner_;
     RunState& state_;
     int cycles_;
 };
 
 TEST(DesktopSoak, ThousandCyclesOfTheEngineKeepTheirMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's own bookkeeping would be measured";
+#endif
     Image fixture;
     {
         SceneProcess scene(testing_support::document_scene());
@@ -80,9 +83,9 @@ TEST(DesktopSoak, ThousandCyclesOfTheEngineKeepTheirMemory) {
     state.current_worker = 1;
     MeasuredReader measured(reader, state, 1000);
     FakeDesktop desktop;
-    find_text(state, 1,
-              ScanFacilities{measured, desktop.pointer, desktop.clock, desktop.window,
-                             desktop.console});
+    find_text(
+        state, 1,
+        ScanFacilities{measured, desktop.pointer, desktop.clock, desktop.window, desktop.console});
     ASSERT_EQ(measured.count, 1000);
     EXPECT_EQ(desktop.log.count_prefix("click"), 1000u) << "the word was not found every time";
     const double growth_mb = (static_cast<double>(measured.last) - measured.warm) / (1 << 20);
@@ -121,9 +124,8 @@ TEST(DesktopSoak, EndedWorkersLeaveNoDescriptorOrThread) {
 TEST(DesktopSoak, RegionThatLeftTheScreenClicksNothingOutsideIt) {
     SceneProcess scene({"--text", "1780,1030,16,Пропустить"});
     const testing_support::Box word = scene.word("Пропустить");
-    for (const auto& [region, clicks] :
-         std::vector<std::pair<Region, std::size_t>>{{{2000, 100, 300, 300}, 0},
-                                                     {{1700, 1000, 400, 300}, 1}}) {
+    for (const auto& [region, clicks] : std::vector<std::pair<Region, std::size_t>>{
+             {{2000, 100, 300, 300}, 0}, {{1700, 1000, 400, 300}, 1}}) {
         auto state = std::make_shared<RunState>();
         auto log = std::make_shared<EventLog>();
         auto window = std::make_shared<testing_support::FakeWindow>(*log);

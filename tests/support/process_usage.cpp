@@ -22,7 +22,11 @@ static std::size_t entries(const char* folder) {
     return n;
 }
 
-std::size_t open_descriptors() { return entries("/proc/self/fd"); }
-std::size_t thread_count() { return entries("/proc/self/task"); }
+std::size_t open_descriptors() {
+    return entries("/proc/self/fd");
+}
+std::size_t thread_count() {
+    return entries("/proc/self/task");
+}
 
 }  // namespace testing_support

@@ -136,6 +136,13 @@ class FakeConsole : public scan::Console {
     EventLog& log_;
 };
 
+// A console that writes nowhere.
+class SilentConsole : public scan::Console {
+  public:
+    void write_line(std::string_view) override {}
+    void write_error(std::string_view) override {}
+};
+
 // All the fakes together, for a worker thread or a test.
 struct FakeDesktop {
     EventLog log;

@@ -13,6 +13,7 @@
 #include "control_window.h"
 #include "scan/x11_capture.h"
 #include "scan/x11_pointer.h"
+#include "support/scan_fakes.h"
 
 namespace testing_support {
 namespace {
@@ -45,10 +46,35 @@ Window find_program_window(Display* display) {
     return found;
 }
 
-class NoConsole : public scan::Console {
-    void write_line(std::string_view) override {}
-    void write_error(std::string_view) override {}
-};
+// Whether a mapped top-level window of the program, other than its control window, covers
+// the screen's top-left corner: the region overlay.
+bool overlay_shown(Display* display, Window control_window) {
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
+        return false;
+    }
+    bool found = false;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        XWindowAttributes attributes{};
+        if (children[i] == control_window ||
+            XGetWindowAttributes(display, children[i], &attributes) == 0 ||
+            attributes.map_state != IsViewable || attributes.x != 0 || attributes.y != 0 ||
+            attributes.width < 100) {
+            continue;
+        }
+        XClassHint hint{};
+        if (XGetClassHint(display, children[i], &hint) != 0) {
+            found = hint.res_name != nullptr && std::string(hint.res_name) == "glimmertap";
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
 
 }  // namespace
 
@@ -75,7 +101,7 @@ ProgramProcess::ProgramProcess(
 
     // A window of the same build, laid out but not shown, tells where each widget is.
     reference_ = std::make_unique<ControlWindow>(
-        std::make_shared<RunState>(), std::make_shared<NoConsole>(), [](WorkerId, auto) {});
+        std::make_shared<RunState>(), std::make_shared<SilentConsole>(), [](WorkerId, auto) {});
     reference_->setAttribute(Qt::WA_DontShowOnScreen);
     reference_->show();
 }
@@ -96,6 +122,18 @@ QPoint ProgramProcess::on_screen(const char* widget) const {
 void ProgramProcess::press(const char* widget) {
     const QPoint at = on_screen(widget);
     scan::X11Pointer(display_.get()).click_at(at.x(), at.y());
+}
+
+bool ProgramProcess::wait_for_overlay(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (overlay_shown(display_.get(), window_)) {
+            std::this_thread::sleep_for(200ms);  // painted
+            return true;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return false;
 }
 
 void ProgramProcess::request_close() {

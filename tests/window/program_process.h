@@ -24,6 +24,8 @@ class ProgramProcess {
 
     // Clicks the widget of that object name, as a user would.
     void press(const char* widget);
+    // Waits until the program's region overlay is on the screen.
+    bool wait_for_overlay(std::chrono::milliseconds timeout = 10s);
     // Asks the window to close, as the window manager does.
     void request_close();
     // Whether the label of that name shows `text` on the screen now, in `colour` if given.

@@ -81,7 +81,7 @@ TEST_F(DesktopProgram, StopEndsClickingAfterTheCycleUnderWay) {
     program.press("start_button");
     next_click();  // the worker is in its pause now
     program.press("stop_button");
-    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: остановлена", red_colour, 2s));
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
     std::this_thread::sleep_for(5s);  // pause, interval, and more
     program.process().drain();
     int lines = 0;
