@@ -24,7 +24,9 @@
 #include <tesseract/baseapi.h>
 
 #include "scan/capture_screen_reader.h"
+#include "scan/engine_threads.h"
 #include "scan/find_text.h"
+#include "scan/memory_tuning.h"
 #include "scan/read_screen.h"
 #include "scan/recogniser.h"
 #include "scan/region_image.h"
@@ -79,6 +81,7 @@ Timing measure(int runs, Work work) {
 // The floor: the engine alone, with the program's settings, on an image in memory. Runs in
 // a process of its own so that OMP_THREAD_LIMIT is read when the runtime loads.
 int run_floor(const char* file, int runs) {
+    scan::keep_freed_memory_for_reuse();  // as the program runs, so that only the engine differs
     const scan::Image image{pixRead(file)};
     tesseract::TessBaseAPI api;
     if (!image || api.Init(nullptr, "rus") != 0) {
@@ -130,6 +133,9 @@ int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--floor") {
         return run_floor(argv[2], std::atoi(argv[3]));
     }
+    // The engine runs here as it runs in the program.
+    scan::ensure_engine_thread_limit(argv);
+    scan::keep_freed_memory_for_reuse();
     QApplication app(argc, argv);  // for the program's reference window
     std::string out = "bench-results.json";
     int runs = 7;

@@ -7,12 +7,14 @@
 #include "control_window.h"
 #include "scan/engine_location.h"
 #include "scan/engine_threads.h"
+#include "scan/memory_tuning.h"
 #include "scan/scan_worker.h"
 #include "scan/std_console.h"
 #include "session.h"
 
 int main(int argc, char** argv) {
     scan::ensure_engine_thread_limit(argv);
+    scan::keep_freed_memory_for_reuse();
     auto console = std::make_shared<scan::StdConsole>();
     if (const std::string note = use_x11_platform(); !note.empty()) {
         console->write_error(note);

@@ -13,18 +13,19 @@ ScreenPoint word_centre_on_screen(const WordRow& word, const ScreenReading& read
 
 ScreenReading read_screen(ScreenCapture& capture, Recogniser& recogniser,
                           const std::optional<Region>& region) {
-    const Image screen = capture.capture_screen();
+    Image screen = capture.capture_screen();
     if (!region) {
-        return ScreenReading{recogniser.recognise_words(screen.get()), 0, 0, 1};
+        return ScreenReading{recogniser.recognise_words(std::move(screen)), 0, 0, 1};
     }
     const auto on_screen = clip_region(*region, static_cast<int>(pixGetWidth(screen.get())),
                                        static_cast<int>(pixGetHeight(screen.get())));
     if (!on_screen) {
         return ScreenReading{{}, region->x, region->y, region_scale};
     }
-    const Image prepared = prepare_region_image(screen.get(), *on_screen);
-    return ScreenReading{recogniser.recognise_words(prepared.get()), on_screen->x, on_screen->y,
-                         region_scale};
+    Image prepared = prepare_region_image(screen.get(), *on_screen);
+    screen.reset();
+    return ScreenReading{recogniser.recognise_words(std::move(prepared)), on_screen->x,
+                         on_screen->y, region_scale};
 }
 
 }  // namespace scan

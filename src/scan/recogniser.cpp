@@ -48,8 +48,9 @@ Recogniser::~Recogniser() {
     api_->End();
 }
 
-WordTable Recogniser::recognise_words(const Pix* image) {
-    api_->SetImage(const_cast<Pix*>(image));
+WordTable Recogniser::recognise_words(Image image) {
+    api_->SetImage(image.get());
+    image.reset();
     if (api_->Recognize(nullptr) != 0) {
         api_->Clear();
         throw std::runtime_error("the recognition engine failed to read the image");

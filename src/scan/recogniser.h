@@ -26,7 +26,9 @@ class Recogniser {
 
     // The words of `image`, exactly as the engine's command line reports them for the
     // same image (`tesseract IMAGE stdout -l rus tsv`). Throws when recognition fails.
-    WordTable recognise_words(const Pix* image);
+    // The engine works on a copy of its own, so the image is released as soon as it has
+    // been handed over: a screen image is large, and the engine's own work at its peak.
+    WordTable recognise_words(Image image);
 
   private:
     std::unique_ptr<tesseract::TessBaseAPI> api_;

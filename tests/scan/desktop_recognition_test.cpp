@@ -48,7 +48,7 @@ TEST_P(DesktopRecognition, GivesTheCommandLinesWordRows) {
     X11Capture capture(display.get());
     const Image screen = capture.capture_screen();
     Recogniser recogniser;
-    const WordTable rows = recogniser.recognise_words(screen.get());
+    const WordTable rows = recogniser.recognise_words(Image(pixClone(screen.get())));
     EXPECT_EQ(!rows.empty(), GetParam().has_words);
 
     const std::string file =

@@ -24,7 +24,7 @@ TEST(Recogniser, BlankImageHasNoWords) {
     Image image = make_image(200, 100);
     pixSetAll(image.get());
     Recogniser recogniser;
-    EXPECT_TRUE(recogniser.recognise_words(image.get()).empty());
+    EXPECT_TRUE(recogniser.recognise_words(std::move(image)).empty());
 }
 
 }  // namespace

@@ -83,6 +83,57 @@ TEST(RegionImage, EnlargementInterpolatesBetweenPixels) {
     EXPECT_LT(grey_at(enlarged, 2, 3), 90);
 }
 
+// A reproducible image of random colours.
+Image random_image(int width, int height, unsigned seed) {
+    Image image = make_image(width, height);
+    unsigned state = seed;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) & 0xff);
+    };
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            pixSetRGBPixel(image.get(), x, y, next(), next(), next());
+        }
+    }
+    return image;
+}
+
+bool same_colours(const Image& a, const Image& b) {
+    if (pixGetWidth(a.get()) != pixGetWidth(b.get()) ||
+        pixGetHeight(a.get()) != pixGetHeight(b.get())) {
+        return false;
+    }
+    for (int y = 0; y < static_cast<int>(pixGetHeight(a.get())); ++y) {
+        for (int x = 0; x < static_cast<int>(pixGetWidth(a.get())); ++x) {
+            if (at(a, x, y) != at(b, x, y)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+TEST(RegionImage, EnlargementIsLeptonicasLinearInterpolationToTheBit) {
+    for (const auto& [width, height] :
+         std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {1, 3}, {7, 5}, {10, 10}, {400, 200}}) {
+        const Image image = random_image(width, height, static_cast<unsigned>(width * 31 + height));
+        const Image ours = enlarge_image(image.get(), 3);
+        const Image theirs{pixScaleLI(image.get(), 3.f, 3.f)};
+        EXPECT_TRUE(same_colours(ours, theirs)) << width << "x" << height;
+    }
+}
+
+TEST(RegionImage, PreparationIsTheStepsInOrder) {
+    const Image screen = random_image(120, 90, 7);
+    const Region region{13, 21, 40, 30};
+    Image steps = enlarge_image(crop_image(screen.get(), region).get(), 3);
+    enhance_contrast(steps.get(), 1.5);
+    enhance_sharpness(steps.get(), 2.0);
+    sharpen(steps.get());
+    EXPECT_TRUE(same_colours(prepare_region_image(screen.get(), region), steps));
+}
+
 TEST(RegionImage, ContrastBlendsEveryChannelWithTheRoundedMeanGrey) {
     // Greys 116.30 and 150.71: mean 133.505, rounded to 134.
     Image image = image_of({{{100, 120, 140}, {160, 150, 130}}});
@@ -97,6 +148,12 @@ TEST(RegionImage, ContrastClampsAndCutsToAnInteger) {
     enhance_contrast(image.get(), 1.5);
     EXPECT_EQ(grey_at(image, 0, 0), 76);
     EXPECT_EQ(grey_at(image, 1, 0), 224);
+
+    // A factor that is not a whole number of 256ths: 151 + 1.3 * 49 = 214.7, cut to 214.
+    Image odd = grey_image({{101, 200}});
+    enhance_contrast(odd.get(), 1.3);
+    EXPECT_EQ(grey_at(odd, 0, 0), 86);
+    EXPECT_EQ(grey_at(odd, 1, 0), 214);
 
     Image extremes = image_of({{{10, 20, 30}, {250, 240, 230}}});
     enhance_contrast(extremes.get(), 1.5);

@@ -12,13 +12,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        const scan::Image image{pixRead(argv[1])};
+        scan::Image image{pixRead(argv[1])};
         if (!image) {
             std::fprintf(stderr, "ocr_rows: cannot read %s\n", argv[1]);
             return 1;
         }
         scan::Recogniser recogniser;
-        for (const scan::WordRow& row : recogniser.recognise_words(image.get())) {
+        for (const scan::WordRow& row : recogniser.recognise_words(std::move(image))) {
             std::printf("%s\t%.6f\t%d\t%d\t%d\t%d\n", row.text.c_str(), row.conf, row.left, row.top,
                         row.width, row.height);
         }
