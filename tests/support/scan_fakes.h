@@ -5,9 +5,11 @@
 // Every fake writes what happened to one shared event log, so tests can check the order.
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scan/find_text.h"
@@ -155,5 +157,18 @@ struct FakeDesktop {
         return scan::ScanFacilities{screen, pointer, clock, window, console};
     }
 };
+
+// A worker thread running the scan cycle against `desktop`, reaching the real window
+// through `link`; everything it uses is shared, so it may outlive the caller's scope.
+template <typename Desktop>
+std::thread start_fake_worker(std::shared_ptr<RunState> state, WorkerId id,
+                              std::shared_ptr<scan::WindowLink> link,
+                              std::shared_ptr<Desktop> desktop) {
+    return std::thread([state, id, link, desktop] {
+        scan::find_text(*state, id,
+                        scan::ScanFacilities{desktop->screen, desktop->pointer, desktop->clock,
+                                             *link, desktop->console});
+    });
+}
 
 }  // namespace testing_support

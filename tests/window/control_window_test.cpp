@@ -46,12 +46,7 @@ class ControlWindowTest : public testing::Test {
                 prepare_desktop(*desktop);
             }
             desktops.push_back(desktop);
-            auto shared_state = state;
-            threads.emplace_back([shared_state, id, link, desktop] {
-                scan::find_text(*shared_state, id,
-                                scan::ScanFacilities{desktop->screen, desktop->pointer,
-                                                     desktop->clock, *link, desktop->console});
-            });
+            threads.push_back(testing_support::start_fake_worker(state, id, link, desktop));
         });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
