@@ -50,6 +50,7 @@ Image to_image(XImage* ximage) {
         ximage->bits_per_pixel == 32 && ximage->red_mask == 0xff0000 &&
         ximage->green_mask == 0xff00 && ximage->blue_mask == 0xff &&
         (ximage->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+    const ChannelMask red(ximage->red_mask), green(ximage->green_mask), blue(ximage->blue_mask);
     for (int y = 0; y < ximage->height; ++y) {
         std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * wpl;
         if (common_layout) {
@@ -61,7 +62,6 @@ Image to_image(XImage* ximage) {
             }
             continue;
         }
-        const ChannelMask red(ximage->red_mask), green(ximage->green_mask), blue(ximage->blue_mask);
         for (int x = 0; x < ximage->width; ++x) {
             const unsigned long pixel = XGetPixel(ximage, x, y);
             row[x] = (red.value(pixel, ximage->red_mask) << L_RED_SHIFT) |
