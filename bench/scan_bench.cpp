@@ -22,6 +22,7 @@
 
 #include <sys/resource.h>
 #include <tesseract/baseapi.h>
+#include <unistd.h>
 
 #include "scan/capture_screen_reader.h"
 #include "scan/engine_threads.h"
@@ -60,8 +61,9 @@ double median(std::vector<double> values) {
 
 // Wall and CPU seconds of each run of `work`, after one run to warm up.
 struct Timing {
-    double wall = 0;  // median seconds
-    double cpu = 0;   // median CPU seconds (user + system)
+    double wall = 0;                // median seconds
+    double cpu = 0;                 // median CPU seconds (user + system)
+    std::size_t peak_resident = 0;  // of the process that ran it, where measured
 };
 
 template <typename Work>
@@ -76,6 +78,22 @@ Timing measure(int runs, Work work) {
         cpus.push_back(cpu_seconds() - cpu_before);
     }
     return Timing{median(walls), median(cpus)};
+}
+
+// A figure from /proc/PID/status such as VmHWM (peak resident memory), in bytes.
+std::size_t status_bytes(pid_t pid, const std::string& key) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with(key + ":")) {
+            return std::stoul(line.substr(key.size() + 1)) * 1024;
+        }
+    }
+    return 0;
+}
+
+std::size_t peak_resident(pid_t pid) {
+    return status_bytes(pid, "VmHWM");
 }
 
 // The floor: the engine alone, with the program's settings, on an image in memory. Runs in
@@ -96,7 +114,7 @@ int run_floor(const char* file, int runs) {
         delete[] api.GetTSVText(0);
         api.Clear();
     });
-    std::printf("%.6f %.6f\n", t.wall, t.cpu);
+    std::printf("%.6f %.6f %zu\n", t.wall, t.cpu, peak_resident(getpid()));
     return 0;
 }
 
@@ -105,20 +123,8 @@ Timing floor_with_threads(const std::string& self, const std::string& file, int 
         {self, "--floor", file, std::to_string(runs)},
         {{"OMP_THREAD_LIMIT", std::to_string(threads)}}, std::chrono::minutes(10));
     Timing t;
-    std::istringstream(result.output) >> t.wall >> t.cpu;
+    std::istringstream(result.output) >> t.wall >> t.cpu >> t.peak_resident;
     return t;
-}
-
-// Peak resident memory (VmHWM) of a process, in bytes.
-std::size_t peak_resident(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:")) {
-            return std::stoul(line.substr(6)) * 1024;
-        }
-    }
-    return 0;
 }
 
 std::string fixed(double value, int digits = 3) {
@@ -222,13 +228,18 @@ int main(int argc, char** argv) {
     // many cycles.
     std::fprintf(stderr, "bench: memory of the program while scanning\n");
     std::size_t program_peak = 0;
+    std::map<std::string, std::size_t> program_parts;  // resident now, by kind of page
     {
         testing_support::ProgramProcess program;
         program.press("start_button");
         for (int i = 0; i < 3; ++i) {
             program.process().wait_for_prefix("Найдено:", std::chrono::seconds(30));
         }
-        program_peak = peak_resident(program.process().pid());
+        const pid_t pid = program.process().pid();
+        program_peak = peak_resident(pid);
+        for (const char* part : {"RssFile", "RssAnon", "RssShmem"}) {
+            program_parts[part] = status_bytes(pid, part);
+        }
     }
     std::fprintf(stderr, "bench: %d region cycles of the engine\n", soak);
     std::size_t resident_10 = 0, resident_end = 0;
@@ -255,6 +266,10 @@ int main(int argc, char** argv) {
     figures["reading_over_floor_cpu"] = reading.cpu / floor.cpu;
     figures["script_over_reading_wall"] = script.wall / reading.wall;
     figures["program_peak_resident_mb"] = program_peak / 1048576.0;
+    figures["program_libraries_resident_mb"] = program_parts["RssFile"] / 1048576.0;
+    figures["program_anonymous_resident_mb"] = program_parts["RssAnon"] / 1048576.0;
+    figures["program_shared_resident_mb"] = program_parts["RssShmem"] / 1048576.0;
+    figures["floor_peak_resident_mb"] = floor.peak_resident / 1048576.0;
     figures["resident_mb_after_10"] = resident_10 / 1048576.0;
     figures["resident_mb_after_" + std::to_string(soak)] = resident_end / 1048576.0;
     figures["resident_growth_mb"] = (static_cast<double>(resident_end) - resident_10) / 1048576.0;
@@ -287,6 +302,12 @@ int main(int argc, char** argv) {
                 100 * figures["region_preparation_share"]);
     std::printf("peak resident memory of the scanning program: %.1f MB   (target <= 70)\n",
                 figures["program_peak_resident_mb"]);
+    std::printf(
+        "   of it at the end: libraries and other files %.1f MB, heap and stacks %.1f MB, "
+        "shared memory %.1f MB;\n   the engine alone on the screen image, in a process of "
+        "its own: peak %.1f MB\n",
+        figures["program_libraries_resident_mb"], figures["program_anonymous_resident_mb"],
+        figures["program_shared_resident_mb"], figures["floor_peak_resident_mb"]);
     std::printf(
         "resident memory after 10 cycles %.1f MB, after %d: %.1f MB, growth %.2f MB   "
         "(target <= 2)\n",

@@ -28,7 +28,7 @@ struct ScreenPoint {
 // part only: the centre within the image, then the image pixel back to a screen pixel.
 ScreenPoint word_centre_on_screen(const WordRow& word, const ScreenReading& reading);
 
-// Captures the whole screen; with a region, cuts out the part of it on the screen and
+// Captures the whole screen; with a region, captures the part of it on the screen and
 // prepares it (enlarged three times, enhanced); then recognises the words. A region with
 // no part on the screen reads as no words.
 ScreenReading read_screen(ScreenCapture& capture, Recogniser& recogniser,

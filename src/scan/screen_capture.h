@@ -1,15 +1,21 @@
 #pragma once
 
 #include "scan/image.h"
+#include "scan/region.h"
 
 namespace scan {
 
-// Takes pictures of the whole screen. One implementation per platform.
+// Takes pictures of the screen. One implementation per platform.
 class ScreenCapture {
   public:
     virtual ~ScreenCapture() = default;
-    // The whole screen (every monitor), one image pixel per screen pixel. Throws on failure.
-    virtual Image capture_screen() = 0;
+    // The whole screen (every monitor) as a rectangle at (0, 0). Throws on failure.
+    virtual Region screen_area() = 0;
+    // The pixels of `area`, which lies on the screen: one image pixel per screen pixel.
+    // Throws on failure.
+    virtual Image capture_area(const Region& area) = 0;
+
+    Image capture_screen() { return capture_area(screen_area()); }
 };
 
 }  // namespace scan

@@ -1,5 +1,6 @@
 #include "scan/x11_capture.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <stdexcept>
@@ -22,6 +23,15 @@ struct XImageDeleter {
 };
 using XImagePtr = std::unique_ptr<XImage, XImageDeleter>;
 
+// An image header over memory that is not Xlib's (the shared segment): the memory stays.
+struct BorrowedXImageDeleter {
+    void operator()(XImage* image) const {
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+};
+using BorrowedXImagePtr = std::unique_ptr<XImage, BorrowedXImageDeleter>;
+
 // Position and width of a colour channel within a pixel value, from its mask.
 struct ChannelMask {
     int shift = 0;
@@ -41,11 +51,10 @@ struct ChannelMask {
     }
 };
 
-// Copies an X image into a Leptonica RGB image.
-Image to_image(XImage* ximage) {
-    Image image = make_image(ximage->width, ximage->height);
-    const int wpl = pixGetWpl(image.get());
-    std::uint32_t* out = pixGetData(image.get());
+// Copies the rows of an X image into a Leptonica RGB image, from row `first_row` on.
+void copy_rows(XImage* ximage, Pix* image, int first_row) {
+    const int wpl = pixGetWpl(image);
+    std::uint32_t* out = pixGetData(image) + static_cast<std::ptrdiff_t>(first_row) * wpl;
     const bool common_layout =
         ximage->bits_per_pixel == 32 && ximage->red_mask == 0xff0000 &&
         ximage->green_mask == 0xff00 && ximage->blue_mask == 0xff &&
@@ -69,27 +78,23 @@ Image to_image(XImage* ximage) {
                      (blue.value(pixel, ximage->blue_mask) << L_BLUE_SHIFT) | 0xffu;
         }
     }
-    return image;
 }
 
 }  // namespace
 
-struct X11Capture::SharedImage {
+struct X11Capture::SharedSegment {
     Display* display = nullptr;
     XShmSegmentInfo info{};
-    XImagePtr image;
+    std::size_t size = 0;
     bool attached = false;
 
-    ~SharedImage() {
+    ~SharedSegment() {
         if (attached) {
             XShmDetach(display, &info);
             XSync(display, False);
         }
         if (info.shmaddr != nullptr && info.shmaddr != reinterpret_cast<char*>(-1)) {
             shmdt(info.shmaddr);
-        }
-        if (image) {
-            image->data = nullptr;  // the segment, not Xlib's memory
         }
     }
 };
@@ -99,15 +104,20 @@ X11Capture::X11Capture(Display* display)
 
 X11Capture::~X11Capture() = default;
 
-Image X11Capture::capture_screen() {
-    const Window root = DefaultRootWindow(display_);
+Region X11Capture::screen_area() {
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, root, &attributes) == 0) {
+    if (XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes) == 0) {
         throw std::runtime_error("cannot read the size of the X screen");
     }
+    return Region{0, 0, attributes.width, attributes.height};
+}
+
+Image X11Capture::capture_area(const Region& area) {
+    Image image = make_image(area.width, area.height);
     if (shm_usable_) {
         try {
-            return capture_with_shm(attributes.width, attributes.height);
+            capture_with_shm(area, image);
+            return image;
         } catch (const std::exception&) {
             // A server that offers MIT-SHM may still refuse our segment (another host, or
             // another IPC namespace); from then on use the plain request.
@@ -115,39 +125,63 @@ Image X11Capture::capture_screen() {
             shm_usable_ = false;
         }
     }
-    return capture_with_xgetimage(attributes.width, attributes.height);
+    capture_with_xgetimage(area, image);
+    return image;
 }
 
-Image X11Capture::capture_with_xgetimage(int width, int height) {
-    X11ErrorTrap trap(display_);
-    XImagePtr ximage(XGetImage(display_, DefaultRootWindow(display_), 0, 0,
-                               static_cast<unsigned>(width), static_cast<unsigned>(height),
-                               AllPlanes, ZPixmap));
-    const std::string error = trap.sync();
-    if (!ximage) {
-        throw std::runtime_error("cannot capture the X screen" +
-                                 (error.empty() ? std::string() : ": " + error));
+int X11Capture::rows_per_band(int width) {
+    const int screen = DefaultScreen(display_);
+    // A header only, to learn how the server's pixels are laid out in a row.
+    const BorrowedXImagePtr row(XCreateImage(display_, DefaultVisual(display_, screen),
+                                             static_cast<unsigned>(DefaultDepth(display_, screen)),
+                                             ZPixmap, 0, nullptr, static_cast<unsigned>(width), 1,
+                                             32, 0));
+    if (!row) {
+        throw std::runtime_error("cannot describe an X image of the screen");
     }
-    return to_image(ximage.get());
+    return std::max(1, band_bytes / std::max(1, row->bytes_per_line));
 }
 
-Image X11Capture::capture_with_shm(int width, int height) {
-    if (!shared_ || shared_->image->width != width || shared_->image->height != height) {
-        shared_.reset();
-        auto shared = std::make_unique<SharedImage>();
-        shared->display = display_;
-        const int screen = DefaultScreen(display_);
-        shared->image.reset(XShmCreateImage(
-            display_, DefaultVisual(display_, screen),
-            static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr, &shared->info,
-            static_cast<unsigned>(width), static_cast<unsigned>(height)));
-        if (!shared->image) {
+void X11Capture::capture_with_xgetimage(const Region& area, Image& image) {
+    const int band = rows_per_band(area.width);
+    for (int y = 0; y < area.height; y += band) {
+        const int rows = std::min(band, area.height - y);
+        X11ErrorTrap trap(display_);
+        const XImagePtr ximage(XGetImage(display_, DefaultRootWindow(display_), area.x, area.y + y,
+                                         static_cast<unsigned>(area.width),
+                                         static_cast<unsigned>(rows), AllPlanes, ZPixmap));
+        const std::string error = trap.sync();
+        if (!ximage) {
+            throw std::runtime_error("cannot capture the X screen" +
+                                     (error.empty() ? std::string() : ": " + error));
+        }
+        copy_rows(ximage.get(), image.get(), y);
+    }
+}
+
+void X11Capture::capture_with_shm(const Region& area, Image& image) {
+    const int screen = DefaultScreen(display_);
+    const int band = std::min(rows_per_band(area.width), area.height);
+    // One header per band size; the last band of an area is usually shorter.
+    auto header = [&](int rows) {
+        BorrowedXImagePtr ximage(
+            XShmCreateImage(display_, DefaultVisual(display_, screen),
+                            static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr,
+                            shared_ ? &shared_->info : nullptr, static_cast<unsigned>(area.width),
+                            static_cast<unsigned>(rows)));
+        if (!ximage) {
             throw std::runtime_error("cannot create a shared memory image");
         }
-        shared->info.shmid =
-            shmget(IPC_PRIVATE,
-                   static_cast<std::size_t>(shared->image->bytes_per_line) * shared->image->height,
-                   IPC_CREAT | 0600);
+        return ximage;
+    };
+    const std::size_t needed =
+        static_cast<std::size_t>(header(band)->bytes_per_line) * static_cast<std::size_t>(band);
+    if (!shared_ || shared_->size < needed) {
+        shared_.reset();
+        auto shared = std::make_unique<SharedSegment>();
+        shared->display = display_;
+        shared->size = std::max<std::size_t>(needed, band_bytes);
+        shared->info.shmid = shmget(IPC_PRIVATE, shared->size, IPC_CREAT | 0600);
         if (shared->info.shmid < 0) {
             throw std::runtime_error("cannot create a shared memory segment");
         }
@@ -157,7 +191,6 @@ Image X11Capture::capture_with_shm(int width, int height) {
         if (shared->info.shmaddr == reinterpret_cast<char*>(-1)) {
             throw std::runtime_error("cannot attach the shared memory segment");
         }
-        shared->image->data = shared->info.shmaddr;
         shared->info.readOnly = False;
         X11ErrorTrap trap(display_);
         XShmAttach(display_, &shared->info);
@@ -167,13 +200,17 @@ Image X11Capture::capture_with_shm(int width, int height) {
         shared->attached = true;
         shared_ = std::move(shared);
     }
-    X11ErrorTrap trap(display_);
-    const Bool done =
-        XShmGetImage(display_, DefaultRootWindow(display_), shared_->image.get(), 0, 0, AllPlanes);
-    if (const std::string error = trap.sync(); done == False || !error.empty()) {
-        throw std::runtime_error("cannot capture the X screen through shared memory: " + error);
+    for (int y = 0; y < area.height; y += band) {
+        const BorrowedXImagePtr ximage = header(std::min(band, area.height - y));
+        ximage->data = shared_->info.shmaddr;
+        X11ErrorTrap trap(display_);
+        const Bool done = XShmGetImage(display_, DefaultRootWindow(display_), ximage.get(), area.x,
+                                       area.y + y, AllPlanes);
+        if (const std::string error = trap.sync(); done == False || !error.empty()) {
+            throw std::runtime_error("cannot capture the X screen through shared memory: " + error);
+        }
+        copy_rows(ximage.get(), image.get(), y);
     }
-    return to_image(shared_->image.get());
 }
 
 }  // namespace scan

@@ -8,28 +8,35 @@ struct _XDisplay;
 
 namespace scan {
 
-// Captures the X root window: every monitor of the virtual desktop. Uses a shared memory
-// segment (MIT-SHM) where the server offers it, plain XGetImage otherwise.
+// Captures from the X root window, which spans every monitor of the virtual desktop. Reads
+// in bands of rows through a small shared memory segment (MIT-SHM) where the server offers
+// it, with plain XGetImage otherwise, so that no second full-size copy of the screen is
+// held next to the image.
 class X11Capture : public ScreenCapture {
   public:
     // `display` must outlive the capture and be used by one thread only.
     explicit X11Capture(_XDisplay* display);
     ~X11Capture() override;
 
-    Image capture_screen() override;
+    Region screen_area() override;
+    Image capture_area(const Region& area) override;
 
     // Whether captures go through shared memory.
     bool uses_shared_memory() const { return shm_usable_; }
 
-  private:
-    struct SharedImage;
+    // Bytes of screen data fetched per request (at least one row).
+    static constexpr int band_bytes = 1 << 20;
 
-    Image capture_with_xgetimage(int width, int height);
-    Image capture_with_shm(int width, int height);
+  private:
+    struct SharedSegment;
+
+    void capture_with_xgetimage(const Region& area, Image& image);
+    void capture_with_shm(const Region& area, Image& image);
+    int rows_per_band(int width);
 
     _XDisplay* display_;
     bool shm_usable_;
-    std::unique_ptr<SharedImage> shared_;  // kept between captures while the size holds
+    std::unique_ptr<SharedSegment> shared_;  // kept between captures
 };
 
 }  // namespace scan

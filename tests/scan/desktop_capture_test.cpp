@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <string>
 
 #include "scan/x11_capture.h"
 #include "scan/x11_display.h"
@@ -38,6 +39,39 @@ TEST(DesktopCapture, GivesTheWholeScreenPixelForPixel) {
         EXPECT_EQ(pixel(image, 139, 79), (std::array{255, 0, 0}));
         EXPECT_EQ(pixel(image, 140, 79), (std::array{0x10, 0x20, 0x30}));
         EXPECT_EQ(pixel(image, 1919, 1079), (std::array{0, 255, 0}));
+    }
+}
+
+// An area is read in bands of rows; rows on either side of a band's end must land in the
+// right place, and nothing outside the area may show.
+TEST(DesktopCapture, GivesAnAreaPixelForPixelAcrossItsBands) {
+    const Region area{100, 50, 1000, 700};
+    const int band = X11Capture::band_bytes / (area.width * 4);  // 24-bit depth: 4 bytes a pixel
+    ASSERT_LT(band + 1, area.height);
+    auto row_rect = [&](int row, const char* colour) {
+        return std::to_string(area.x) + "," + std::to_string(area.y + row) + "," +
+               std::to_string(area.width) + ",1," + colour;
+    };
+    SceneProcess scene({"--fill", "102030", "--rect", "99,49,1002,1,ffffff", "--rect",
+                        row_rect(band - 1, "ff0000"), "--rect", row_rect(band, "00ff00"), "--rect",
+                        "1099,749,1,1,0000ff", "--rect", "1100,50,1,700,ffffff"});
+    X11Display display;
+    X11Capture capture(display.get());
+    EXPECT_EQ(capture.screen_area(), (Region{0, 0, 1920, 1080}));
+
+    for (int round = 0; round < 2; ++round) {
+        const Image image = capture.capture_area(area);
+        ASSERT_EQ(pixGetWidth(image.get()), 1000);
+        ASSERT_EQ(pixGetHeight(image.get()), 700);
+        EXPECT_EQ(pixel(image, 0, 0), (std::array{0x10, 0x20, 0x30}));
+        EXPECT_EQ(pixel(image, 999, band - 2), (std::array{0x10, 0x20, 0x30}));
+        EXPECT_EQ(pixel(image, 0, band - 1), (std::array{255, 0, 0}));
+        EXPECT_EQ(pixel(image, 999, band - 1), (std::array{255, 0, 0}));
+        EXPECT_EQ(pixel(image, 0, band), (std::array{0, 255, 0}));
+        EXPECT_EQ(pixel(image, 999, band), (std::array{0, 255, 0}));
+        EXPECT_EQ(pixel(image, 500, band + 1), (std::array{0x10, 0x20, 0x30}));
+        EXPECT_EQ(pixel(image, 998, 699), (std::array{0x10, 0x20, 0x30}));
+        EXPECT_EQ(pixel(image, 999, 699), (std::array{0, 0, 255}));
     }
 }
 

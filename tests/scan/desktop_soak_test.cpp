@@ -25,7 +25,16 @@ using testing_support::SceneProcess;
 class FixtureCapture : public ScreenCapture {
   public:
     explicit FixtureCapture(Image image) : image_(std::move(image)) {}
-    Image capture_screen() override { return Image(pixCopy(nullptr, image_.get())); }
+    Region screen_area() override {
+        return Region{0, 0, static_cast<int>(pixGetWidth(image_.get())),
+                      static_cast<int>(pixGetHeight(image_.get()))};
+    }
+    Image capture_area(const Region& area) override {
+        Box* box = boxCreate(area.x, area.y, area.width, area.height);
+        Image part(pixClipRectangle(image_.get(), box, nullptr));
+        boxDestroy(&box);
+        return part;
+    }
 
   private:
     Image image_;
