@@ -16,5 +16,7 @@ using Image = std::unique_ptr<Pix, PixDeleter>;
 
 // A new image of the given size, every pixel black. Throws when out of memory.
 Image make_image(int width, int height);
+// The same with the pixels left as they come, for an image that is then written in full.
+Image make_image_for_overwrite(int width, int height);
 
 }  // namespace scan

@@ -1,9 +1,12 @@
 #include "scan/region_image.h"
 
+#include "scan/preparation_rows.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -357,6 +360,176 @@ void store(const Planes& planes, Pix* image) {
     pixCopy(image, result.get());
 }
 
+// The preparation with the program's own factors (contrast 1.5, sharpness 2.0) in two
+// passes instead of seven. The first enlarges and sums the grey values for the mean; the
+// second raises the contrast, the sharpness and sharpens a few rows at a time, so that
+// the rows in between stay in the cache, and writes the engine's image. All of it is
+// exact integer arithmetic in 16-bit lanes, equal to the steps one by one (tested):
+//   contrast 1.5:  floor(m + 1.5 (v - m)) = (3 v - m) >> 1
+//   sharpness 2.0: floor(s + 2 (c - s))   = 2 c - s
+using Lane = PreparationRows::Lane;
+
+GLIMMERTAP_ROW_LOOP void enlarge_down_row(const Byte* __restrict top, const Byte* __restrict bottom,
+                                          Lane upper, Lane fraction, std::uint16_t* __restrict out,
+                                          int count) {
+    for (int x = 0; x < count; ++x) {
+        out[x] = static_cast<std::uint16_t>(upper * top[x] + fraction * bottom[x]);
+    }
+}
+
+// Whether Leptonica's interpolation to three times `size` follows the 0, 5, 10 sixteenths
+// pattern at every position (its positions are computed in single precision).
+bool thirds_pattern_holds(int size) {
+    const int enlarged = size * 3;
+    const float scale = 16.f * static_cast<float>(size) / static_cast<float>(enlarged);
+    for (int j = 0; j < enlarged; ++j) {
+        if (static_cast<int>(scale * static_cast<float>(j)) != (j / 3) * 16 + (j % 3) * 5) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Three rows of each channel, kept while the next row is computed.
+struct RollingRows {
+    int width;
+    std::vector<Lane> storage;
+    explicit RollingRows(int w) : width(w), storage(static_cast<std::size_t>(w) * 9) {}
+    Lane* row(int channel, int y) {
+        return storage.data() + static_cast<std::ptrdiff_t>(channel * 3 + y % 3) * width;
+    }
+};
+
+std::optional<Image> prepare_fused(const Pix* screen, const Region& region,
+                                   const PreparationRows& kernels) {
+    const int ws = region.width, hs = region.height;
+    const int wd = ws * 3, hd = hs * 3;
+    if (!thirds_pattern_holds(ws) || !thirds_pattern_holds(hs) || wd < 3 || hd < 3) {
+        return std::nullopt;
+    }
+    const Planes source = to_planes(screen, region.x, region.y, ws, hs);
+    const std::size_t plane = static_cast<std::size_t>(wd) * static_cast<std::size_t>(hd);
+    const auto enlarged = std::make_unique_for_overwrite<Byte[]>(plane * 3);
+    auto enlarged_row = [&](int c, int y) {
+        return enlarged.get() + plane * c + static_cast<std::ptrdiff_t>(y) * wd;
+    };
+    std::vector<std::uint16_t> down(static_cast<std::size_t>(ws) + 1);
+    constexpr std::array<Lane, 3> fractions{0, 5, 10};
+    std::array<std::uint64_t, 3> sums{};  // of each channel: the grey sum is linear in them
+    for (int i = 0; i < hs; ++i) {
+        for (int part = 0; part < 3; ++part) {
+            const int y = 3 * i + part;
+            for (int c = 0; c < 3; ++c) {
+                const Byte* top = source.channel[c].data() + static_cast<std::ptrdiff_t>(i) * ws;
+                const Byte* bottom = i + 1 < hs ? top + ws : top;
+                const Lane fraction = fractions[part];
+                enlarge_down_row(top, bottom, static_cast<Lane>(16 - fraction), fraction,
+                                 down.data(), ws);
+                down[ws] = down[ws - 1];
+                kernels.enlarge_across(down.data(), enlarged_row(c, y), ws);
+            }
+            for (int c = 0; c < 3; ++c) {
+                sums[c] += kernels.byte_sum(enlarged_row(c, y), wd);
+            }
+        }
+    }
+    const std::uint64_t sum = 299 * sums[0] + 587 * sums[1] + 114 * sums[2];
+    const std::uint64_t scale = 1000ull * static_cast<std::uint64_t>(wd) * hd;
+    const auto mean = static_cast<Lane>((sum + scale / 2) / scale);
+
+    Image image = make_image_for_overwrite(wd, hd);
+    const int wpl = pixGetWpl(image.get());
+    RollingRows contrasted(wd), sharpened(wd);
+    std::vector<Lane> columns(static_cast<std::size_t>(wd) * 3);  // for each channel
+    // The second pass goes down the image in strips of columns, so that the rows it keeps
+    // stay in the first-level cache; each strip reads two columns either side of it.
+    constexpr int strip_width = 400;
+    for (int x0 = 0; x0 < wd; x0 += strip_width) {
+        const int x1 = std::min(wd, x0 + strip_width);
+        const int s0 = std::max(0, x0 - 1), s1 = std::min(wd, x1 + 1);
+        const int c0 = std::max(0, x0 - 2), c1 = std::min(wd, x1 + 2);
+        auto contrast_at = [&](int y) {
+            for (int c = 0; c < 3; ++c) {
+                kernels.contrast(enlarged_row(c, y) + c0, mean, contrasted.row(c, y) + c0, c1 - c0);
+            }
+        };
+        // Contrasted rows y - 1 .. y + 1 give row y of the sharpened image; the first and
+        // last rows and columns of the image stay as they were.
+        auto sharpness_at = [&](int y) {
+            for (int c = 0; c < 3; ++c) {
+                const Lane* here = contrasted.row(c, y);
+                Lane* out = sharpened.row(c, y);
+                if (y == 0 || y == hd - 1) {
+                    std::copy(here + s0, here + s1, out + s0);
+                    continue;
+                }
+                if (s0 == 0) {
+                    out[0] = here[0];
+                }
+                if (s1 == wd) {
+                    out[wd - 1] = here[wd - 1];
+                }
+                const int inner_begin = std::max(s0, 1), inner_end = std::min(s1, wd - 1);
+                if (inner_end > inner_begin) {
+                    const int from = inner_begin - 1;
+                    kernels.column_sums(contrasted.row(c, y - 1) + from, here + from,
+                                        contrasted.row(c, y + 1) + from, columns.data() + from,
+                                        inner_end - inner_begin + 2);
+                    kernels.sharpness_2(here + from, columns.data() + from, out + from,
+                                        inner_end - inner_begin);
+                }
+            }
+        };
+        // Sharpened rows y - 1 .. y + 1 give row y of the image.
+        auto sharpen_and_store = [&](int y) {
+            std::uint32_t* row = pixGetData(image.get()) + static_cast<std::ptrdiff_t>(y) * wpl;
+            const std::array<const Lane*, 3> here{sharpened.row(0, y), sharpened.row(1, y),
+                                                  sharpened.row(2, y)};
+            auto keep = [&](int begin, int end) {
+                kernels.pack(here[0] + begin, here[1] + begin, here[2] + begin, row + begin,
+                             end - begin);
+            };
+            if (y == 0 || y == hd - 1) {
+                keep(x0, x1);
+                return;
+            }
+            if (x0 == 0) {
+                keep(0, 1);
+            }
+            if (x1 == wd) {
+                keep(wd - 1, wd);
+            }
+            const int inner_begin = std::max(x0, 1), inner_end = std::min(x1, wd - 1);
+            if (inner_end <= inner_begin) {
+                return;
+            }
+            const int from = inner_begin - 1;
+            std::array<const Lane*, 3> from_here{}, from_columns{};
+            for (int c = 0; c < 3; ++c) {
+                Lane* channel_sums = columns.data() + static_cast<std::ptrdiff_t>(c) * wd;
+                kernels.column_sums(sharpened.row(c, y - 1) + from, here[c] + from,
+                                    sharpened.row(c, y + 1) + from, channel_sums + from,
+                                    inner_end - inner_begin + 2);
+                from_here[c] = here[c] + from;
+                from_columns[c] = channel_sums + from;
+            }
+            kernels.sharpen_and_pack(from_here, from_columns, row + from, inner_end - inner_begin);
+        };
+        for (int t = 0; t <= hd + 1; ++t) {
+            if (t < hd) {
+                contrast_at(t);
+            }
+            if (t >= 1 && t <= hd) {
+                sharpness_at(t - 1);
+            }
+            if (t >= 2) {
+                sharpen_and_store(t - 2);
+            }
+        }
+    }
+    return image;
+}
+
 }  // namespace
 
 Image crop_image(const Pix* screen, const Region& region) {
@@ -392,11 +565,18 @@ void sharpen(Pix* image) {
 }
 
 Image prepare_region_image(const Pix* screen, const Region& region) {
+    return prepare_region_image(screen, region, preparation_rows());
+}
+
+Image prepare_region_image(const Pix* screen, const Region& region, const PreparationRows& rows) {
     const auto width = static_cast<int>(pixGetWidth(const_cast<Pix*>(screen)));
     const auto height = static_cast<int>(pixGetHeight(const_cast<Pix*>(screen)));
     if (region.x < 0 || region.y < 0 || region.width <= 0 || region.height <= 0 ||
         region.x + region.width > width || region.y + region.height > height) {
         throw std::runtime_error("the region does not lie on the screen image");
+    }
+    if (auto prepared = prepare_fused(screen, region, rows)) {
+        return std::move(*prepared);
     }
     // The crop is read straight out of the screen image.
     Planes planes =

@@ -12,6 +12,9 @@ inline constexpr int region_scale = 3;
 // times, its contrast raised by 1.5, its sharpness by 2.0, then sharpened once.
 // `region` must lie on the screen (see clip_region).
 Image prepare_region_image(const Pix* screen, const Region& region);
+// The same with the given row loops (the tests compare the plain and the vector ones).
+struct PreparationRows;
+Image prepare_region_image(const Pix* screen, const Region& region, const PreparationRows& rows);
 
 // The steps, in the order prepare_region_image takes them.
 Image crop_image(const Pix* screen, const Region& region);

@@ -113,7 +113,7 @@ Region X11Capture::screen_area() {
 }
 
 Image X11Capture::capture_area(const Region& area) {
-    Image image = make_image(area.width, area.height);
+    Image image = make_image_for_overwrite(area.width, area.height);
     if (shm_usable_) {
         try {
             capture_with_shm(area, image);

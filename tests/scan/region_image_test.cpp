@@ -1,5 +1,7 @@
 #include "scan/region_image.h"
 
+#include "scan/preparation_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -124,14 +126,34 @@ TEST(RegionImage, EnlargementIsLeptonicasLinearInterpolationToTheBit) {
     }
 }
 
+// The preparation computes all steps together; with either set of row loops it must give
+// what the steps give one by one, on thin regions, at the screen's edges, on rows that do
+// not fill a vector, and on rows longer than one grey-sum run.
 TEST(RegionImage, PreparationIsTheStepsInOrder) {
-    const Image screen = random_image(120, 90, 7);
-    const Region region{13, 21, 40, 30};
-    Image steps = enlarge_image(crop_image(screen.get(), region).get(), 3);
-    enhance_contrast(steps.get(), 1.5);
-    enhance_sharpness(steps.get(), 2.0);
-    sharpen(steps.get());
-    EXPECT_TRUE(same_colours(prepare_region_image(screen.get(), region), steps));
+    struct Case {
+        int screen_width, screen_height;
+        Region region;
+    };
+    for (const Case& c : std::vector<Case>{{120, 90, {13, 21, 40, 30}},
+                                           {120, 90, {0, 0, 120, 90}},
+                                           {120, 90, {119, 89, 1, 1}},
+                                           {120, 90, {5, 5, 1, 7}},
+                                           {120, 90, {5, 5, 7, 1}},
+                                           {120, 90, {60, 3, 2, 2}},
+                                           {800, 400, {33, 17, 400, 200}},
+                                           {5600, 3, {10, 0, 5500, 3}}}) {
+        const Image screen = random_image(c.screen_width, c.screen_height,
+                                          static_cast<unsigned>(c.region.width + c.region.x));
+        Image steps = enlarge_image(crop_image(screen.get(), c.region).get(), 3);
+        enhance_contrast(steps.get(), 1.5);
+        enhance_sharpness(steps.get(), 2.0);
+        sharpen(steps.get());
+        for (const PreparationRows* rows : {&preparation_rows(), &plain_preparation_rows()}) {
+            EXPECT_TRUE(same_colours(prepare_region_image(screen.get(), c.region, *rows), steps))
+                << c.region.x << "," << c.region.y << " " << c.region.width << "x"
+                << c.region.height << (rows == &plain_preparation_rows() ? " plain" : "");
+        }
+    }
 }
 
 TEST(RegionImage, ContrastBlendsEveryChannelWithTheRoundedMeanGrey) {
