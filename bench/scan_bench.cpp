@@ -3,7 +3,7 @@
 // (the library alone, image in memory), the script pipeline that users write by hand, a
 // region cycle, CPU time and memory. Prints a table and writes the same figures as JSON.
 //
-//   scan_bench [--out FILE.json] [--cycles N] [--soak N]
+//   scan_bench [--out FILE.json] [--cycles N] [--rounds N] [--soak N]
 //   scan_bench --floor FILE.png N      (internal: the floor, in a process of its own)
 //
 // Run it through scripts/bench, which starts the display.
@@ -59,25 +59,37 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Wall and CPU seconds of each run of `work`, after one run to warm up.
 struct Timing {
-    double wall = 0;                // median seconds
-    double cpu = 0;                 // median CPU seconds (user + system)
-    std::size_t peak_resident = 0;  // of the process that ran it, where measured
+    double wall = 0;  // median seconds
+    double cpu = 0;   // median CPU seconds (user + system)
 };
 
-template <typename Work>
-Timing measure(int runs, Work work) {
-    work();
+// Wall and CPU seconds of runs, gathered over the rounds of the benchmark.
+struct Samples {
     std::vector<double> walls, cpus;
+    std::size_t peak_resident = 0;  // of the process that ran them, where measured
+
+    void add(const Samples& more) {
+        walls.insert(walls.end(), more.walls.begin(), more.walls.end());
+        cpus.insert(cpus.end(), more.cpus.begin(), more.cpus.end());
+        peak_resident = std::max(peak_resident, more.peak_resident);
+    }
+    Timing timing() const { return Timing{median(walls), median(cpus)}; }
+};
+
+// Each run of `work`, after one run to warm up.
+template <typename Work>
+Samples measure(int runs, Work work) {
+    work();
+    Samples samples;
     for (int i = 0; i < runs; ++i) {
         const double cpu_before = cpu_seconds();
         const auto start = Clock::now();
         work();
-        walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-        cpus.push_back(cpu_seconds() - cpu_before);
+        samples.walls.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+        samples.cpus.push_back(cpu_seconds() - cpu_before);
     }
-    return Timing{median(walls), median(cpus)};
+    return samples;
 }
 
 // A figure from /proc/PID/status such as VmHWM (peak resident memory), in bytes.
@@ -108,23 +120,33 @@ int run_floor(const char* file, int runs) {
     }
     api.SetPageSegMode(tesseract::PSM_AUTO);
     api.SetVariable("debug_file", "/dev/null");
-    const Timing t = measure(runs, [&] {
+    const Samples samples = measure(runs, [&] {
         api.SetImage(image.get());
         api.Recognize(nullptr);
         delete[] api.GetTSVText(0);
         api.Clear();
     });
-    std::printf("%.6f %.6f %zu\n", t.wall, t.cpu, peak_resident(getpid()));
+    std::printf("%zu\n", peak_resident(getpid()));
+    for (std::size_t i = 0; i < samples.walls.size(); ++i) {
+        std::printf("%.6f %.6f\n", samples.walls[i], samples.cpus[i]);
+    }
     return 0;
 }
 
-Timing floor_with_threads(const std::string& self, const std::string& file, int runs, int threads) {
+Samples floor_with_threads(const std::string& self, const std::string& file, int runs,
+                           int threads) {
     const auto result = testing_support::run_command(
         {self, "--floor", file, std::to_string(runs)},
         {{"OMP_THREAD_LIMIT", std::to_string(threads)}}, std::chrono::minutes(10));
-    Timing t;
-    std::istringstream(result.output) >> t.wall >> t.cpu >> t.peak_resident;
-    return t;
+    Samples samples;
+    std::istringstream lines(result.output);
+    lines >> samples.peak_resident;
+    double wall = 0, cpu = 0;
+    while (lines >> wall >> cpu) {
+        samples.walls.push_back(wall);
+        samples.cpus.push_back(cpu);
+    }
+    return samples;
 }
 
 std::string fixed(double value, int digits = 3) {
@@ -144,7 +166,8 @@ int main(int argc, char** argv) {
     scan::keep_freed_memory_for_reuse();
     QApplication app(argc, argv);  // for the program's reference window
     std::string out = "bench-results.json";
-    int runs = 7;
+    int runs = 5;  // in each round
+    int rounds = 3;
     int soak = 1000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
@@ -152,6 +175,8 @@ int main(int argc, char** argv) {
             out = argv[i + 1];
         } else if (option == "--cycles") {
             runs = std::atoi(argv[i + 1]);
+        } else if (option == "--rounds") {
+            rounds = std::atoi(argv[i + 1]);
         } else if (option == "--soak") {
             soak = std::atoi(argv[i + 1]);
         }
@@ -171,58 +196,66 @@ int main(int argc, char** argv) {
         pixWrite(screen_file.c_str(), screen.get(), IFF_PNG);
     }
 
-    // 1. The program's reading of the whole screen, and a whole cycle without its waits.
-    std::fprintf(stderr, "bench: reading the screen\n");
-    const Timing reading =
-        measure(runs, [&] { scan::read_screen(capture, recogniser, std::nullopt); });
+    // Noise on a shared machine comes in bursts. The figures to compare are measured in
+    // alternating rounds, so that a burst falls on all of them, and the medians are taken
+    // over all rounds.
     scan::X11Pointer pointer(display.get());
     scan::CaptureScreenReader reader(capture, recogniser);
     testing_support::FakeDesktop desktop;  // no waits, posts kept in memory
-    const Timing cycle = measure(runs, [&] {
-        RunState state;
-        state.running = true;
-        state.current_worker = 1;
-        desktop.clock.on_sleep = [&](double) { state.running = false; };
-        scan::find_text(
-            state, 1,
-            scan::ScanFacilities{reader, pointer, desktop.clock, desktop.window, desktop.console});
-    });
-
-    // 2. The engine's floor, with the best of three thread limits.
-    std::fprintf(stderr, "bench: the engine's floor\n");
-    Timing floor{1e9, 1e9};
+    const std::string script_file = (work_dir / "script.png").string();
+    const scan::Region region{770, 570, 400, 200};  // around the button
+    const scan::Image still = capture.capture_screen();
+    Samples reading_samples, cycle_samples, script_samples, region_samples, preparation_samples;
+    std::map<int, Samples> floor_samples;  // by thread limit
+    for (int round = 1; round <= rounds; ++round) {
+        std::fprintf(stderr, "bench: round %d of %d\n", round, rounds);
+        // 1. The program's reading of the whole screen, and a whole cycle without its waits.
+        reading_samples.add(
+            measure(runs, [&] { scan::read_screen(capture, recogniser, std::nullopt); }));
+        cycle_samples.add(measure(runs, [&] {
+            RunState state;
+            state.running = true;
+            state.current_worker = 1;
+            desktop.clock.on_sleep = [&](double) { state.running = false; };
+            scan::find_text(state, 1,
+                            scan::ScanFacilities{reader, pointer, desktop.clock, desktop.window,
+                                                 desktop.console});
+        }));
+        // 2. The engine's floor with three thread limits.
+        for (int threads : {1, 2, 4}) {
+            floor_samples[threads].add(floor_with_threads(self, screen_file, runs, threads));
+        }
+        // 3. The script pipeline: capture to a PNG file, the engine's command line with its
+        // default threads, its TSV parsed.
+        script_samples.add(measure(std::max(2, runs / 3), [&] {
+            const scan::Image screen = capture.capture_screen();
+            pixWrite(script_file.c_str(), screen.get(), IFF_PNG);
+            const auto result = testing_support::run_command(
+                {"tesseract", script_file, "stdout", "-l", "rus", "tsv"},
+                {{"OMP_THREAD_LIMIT", std::nullopt}}, std::chrono::minutes(5));
+            scan::parse_tsv_words(result.output);
+        }));
+        // 4. A region cycle, and the preparation's share of it.
+        region_samples.add(measure(runs, [&] { scan::read_screen(capture, recogniser, region); }));
+        preparation_samples.add(
+            measure(runs * 5, [&] { scan::prepare_region_image(still.get(), region); }));
+    }
+    const Timing reading = reading_samples.timing(), cycle = cycle_samples.timing(),
+                 script = script_samples.timing(), region_cycle = region_samples.timing(),
+                 preparation = preparation_samples.timing();
+    Timing floor{1e9, 1e9};  // the best thread limit
     int floor_threads = 0;
-    for (int threads : {1, 2, 4}) {
-        const Timing t = floor_with_threads(self, screen_file, runs, threads);
+    std::size_t floor_peak = 0;
+    for (const auto& [threads, samples] : floor_samples) {
+        const Timing t = samples.timing();
         figures["floor_wall_s_threads_" + std::to_string(threads)] = t.wall;
         figures["floor_cpu_s_threads_" + std::to_string(threads)] = t.cpu;
         if (t.wall < floor.wall) {
             floor = t;
             floor_threads = threads;
+            floor_peak = samples.peak_resident;
         }
     }
-
-    // 3. The script pipeline: capture to a PNG file, the engine's command line with its
-    // default threads, its TSV parsed.
-    std::fprintf(stderr, "bench: the script pipeline\n");
-    const std::string script_file = (work_dir / "script.png").string();
-    const Timing script = measure(std::max(3, runs / 2), [&] {
-        const scan::Image screen = capture.capture_screen();
-        pixWrite(script_file.c_str(), screen.get(), IFF_PNG);
-        const auto result = testing_support::run_command(
-            {"tesseract", script_file, "stdout", "-l", "rus", "tsv"},
-            {{"OMP_THREAD_LIMIT", std::nullopt}}, std::chrono::minutes(5));
-        scan::parse_tsv_words(result.output);
-    });
-
-    // 4. A region cycle: 400x200 around the button, and the preparation's share of it.
-    std::fprintf(stderr, "bench: a region cycle\n");
-    const scan::Region region{770, 570, 400, 200};
-    const Timing region_cycle =
-        measure(runs, [&] { scan::read_screen(capture, recogniser, region); });
-    const scan::Image still = capture.capture_screen();
-    const Timing preparation =
-        measure(runs, [&] { scan::prepare_region_image(still.get(), region); });
 
     // 5. and 6. Memory: the program itself while scanning, and this process's engine over
     // many cycles.
@@ -269,14 +302,17 @@ int main(int argc, char** argv) {
     figures["program_libraries_resident_mb"] = program_parts["RssFile"] / 1048576.0;
     figures["program_anonymous_resident_mb"] = program_parts["RssAnon"] / 1048576.0;
     figures["program_shared_resident_mb"] = program_parts["RssShmem"] / 1048576.0;
-    figures["floor_peak_resident_mb"] = floor.peak_resident / 1048576.0;
+    figures["floor_peak_resident_mb"] = floor_peak / 1048576.0;
     figures["resident_mb_after_10"] = resident_10 / 1048576.0;
     figures["resident_mb_after_" + std::to_string(soak)] = resident_end / 1048576.0;
     figures["resident_growth_mb"] = (static_cast<double>(resident_end) - resident_10) / 1048576.0;
-    figures["runs"] = runs;
+    figures["runs"] = runs * rounds;
 
-    std::printf("%-46s %10s %10s\n", ("medians over " + std::to_string(runs) + " runs").c_str(),
-                "wall s", "CPU s");
+    std::printf(
+        "%-46s %10s %10s\n",
+        ("medians of " + std::to_string(rounds) + " rounds x " + std::to_string(runs) + " runs")
+            .c_str(),
+        "wall s", "CPU s");
     std::printf("%-46s %10s %10s\n", "1. program: read_screen (whole screen)",
                 fixed(reading.wall).c_str(), fixed(reading.cpu).c_str());
     std::printf("%-46s %10s %10s\n", "1. program: scan cycle without waits",
