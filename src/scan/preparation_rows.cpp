@@ -1,6 +1,5 @@
 #include "scan/preparation_rows.h"
 
-#include <algorithm>
 #include <array>
 
 #include <leptonica/allheaders.h>

@@ -361,7 +361,7 @@ void store(const Planes& planes, Pix* image) {
 }
 
 // The preparation with the program's own factors (contrast 1.5, sharpness 2.0) in two
-// passes instead of seven. The first enlarges and sums the grey values for the mean; the
+// passes instead of seven. The first enlarges and sums each channel for the mean grey; the
 // second raises the contrast, the sharpness and sharpens a few rows at a time, so that
 // the rows in between stay in the cache, and writes the engine's image. All of it is
 // exact integer arithmetic in 16-bit lanes, equal to the steps one by one (tested):
@@ -377,18 +377,25 @@ GLIMMERTAP_ROW_LOOP void enlarge_down_row(const Byte* __restrict top, const Byte
     }
 }
 
-// Whether Leptonica's interpolation to three times `size` follows the 0, 5, 10 sixteenths
-// pattern at every position (its positions are computed in single precision).
-bool thirds_pattern_holds(int size) {
-    const int enlarged = size * 3;
-    const float scale = 16.f * static_cast<float>(size) / static_cast<float>(enlarged);
-    for (int j = 0; j < enlarged; ++j) {
+// Enlarging three times, enlarge() takes its source positions from 16 ws / wd = 16 / 3 in
+// single precision, the same for every size, and for every position an X screen can have
+// they fall on the 0, 5, 10 sixteenths pattern that the first pass below uses.
+constexpr int largest_screen_size = 65535;  // X sizes are 16-bit
+constexpr bool thirds_pattern_holds() {
+    for (int size = 1; size <= largest_screen_size; ++size) {
+        if (16.f * static_cast<float>(size) / static_cast<float>(3 * size) != 16.f / 3.f) {
+            return false;
+        }
+    }
+    const float scale = 16.f / 3.f;
+    for (int j = 0; j < 3 * largest_screen_size; ++j) {
         if (static_cast<int>(scale * static_cast<float>(j)) != (j / 3) * 16 + (j % 3) * 5) {
             return false;
         }
     }
     return true;
 }
+static_assert(region_scale == 3 && thirds_pattern_holds());
 
 // Three rows of each channel, kept while the next row is computed.
 struct RollingRows {
@@ -400,13 +407,11 @@ struct RollingRows {
     }
 };
 
-std::optional<Image> prepare_fused(const Pix* screen, const Region& region,
-                                   const PreparationRows& kernels) {
+// `region` lies on the screen and is at least one pixel wide and high.
+Image prepare_in_two_passes(const Pix* screen, const Region& region,
+                            const PreparationRows& kernels) {
     const int ws = region.width, hs = region.height;
     const int wd = ws * 3, hd = hs * 3;
-    if (!thirds_pattern_holds(ws) || !thirds_pattern_holds(hs) || wd < 3 || hd < 3) {
-        return std::nullopt;
-    }
     const Planes source = to_planes(screen, region.x, region.y, ws, hs);
     const std::size_t plane = static_cast<std::size_t>(wd) * static_cast<std::size_t>(hd);
     const auto enlarged = std::make_unique_for_overwrite<Byte[]>(plane * 3);
@@ -575,16 +580,7 @@ Image prepare_region_image(const Pix* screen, const Region& region, const Prepar
         region.x + region.width > width || region.y + region.height > height) {
         throw std::runtime_error("the region does not lie on the screen image");
     }
-    if (auto prepared = prepare_fused(screen, region, rows)) {
-        return std::move(*prepared);
-    }
-    // The crop is read straight out of the screen image.
-    Planes planes =
-        enlarge(to_planes(screen, region.x, region.y, region.width, region.height), region_scale);
-    contrast(planes, 1.5);
-    sharpness(planes, 2.0);
-    sharpen(planes);
-    return to_image(planes);
+    return prepare_in_two_passes(screen, region, rows);
 }
 
 }  // namespace scan

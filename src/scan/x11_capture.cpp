@@ -130,6 +130,10 @@ Image X11Capture::capture_area(const Region& area) {
 }
 
 int X11Capture::rows_per_band(int width) {
+    return std::max(1, band_bytes / row_bytes(width));
+}
+
+int X11Capture::row_bytes(int width) {
     const int screen = DefaultScreen(display_);
     // A header only, to learn how the server's pixels are laid out in a row.
     const BorrowedXImagePtr row(XCreateImage(display_, DefaultVisual(display_, screen),
@@ -139,7 +143,7 @@ int X11Capture::rows_per_band(int width) {
     if (!row) {
         throw std::runtime_error("cannot describe an X image of the screen");
     }
-    return std::max(1, band_bytes / std::max(1, row->bytes_per_line));
+    return std::max(1, row->bytes_per_line);
 }
 
 void X11Capture::capture_with_xgetimage(const Region& area, Image& image) {
@@ -162,20 +166,8 @@ void X11Capture::capture_with_xgetimage(const Region& area, Image& image) {
 void X11Capture::capture_with_shm(const Region& area, Image& image) {
     const int screen = DefaultScreen(display_);
     const int band = std::min(rows_per_band(area.width), area.height);
-    // One header per band size; the last band of an area is usually shorter.
-    auto header = [&](int rows) {
-        BorrowedXImagePtr ximage(
-            XShmCreateImage(display_, DefaultVisual(display_, screen),
-                            static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, nullptr,
-                            shared_ ? &shared_->info : nullptr, static_cast<unsigned>(area.width),
-                            static_cast<unsigned>(rows)));
-        if (!ximage) {
-            throw std::runtime_error("cannot create a shared memory image");
-        }
-        return ximage;
-    };
     const std::size_t needed =
-        static_cast<std::size_t>(header(band)->bytes_per_line) * static_cast<std::size_t>(band);
+        static_cast<std::size_t>(row_bytes(area.width)) * static_cast<std::size_t>(band);
     if (!shared_ || shared_->size < needed) {
         shared_.reset();
         auto shared = std::make_unique<SharedSegment>();
@@ -201,8 +193,15 @@ void X11Capture::capture_with_shm(const Region& area, Image& image) {
         shared_ = std::move(shared);
     }
     for (int y = 0; y < area.height; y += band) {
-        const BorrowedXImagePtr ximage = header(std::min(band, area.height - y));
-        ximage->data = shared_->info.shmaddr;
+        // A header over the segment for this band; the last band is usually shorter.
+        const BorrowedXImagePtr ximage(XShmCreateImage(
+            display_, DefaultVisual(display_, screen),
+            static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, shared_->info.shmaddr,
+            &shared_->info, static_cast<unsigned>(area.width),
+            static_cast<unsigned>(std::min(band, area.height - y))));
+        if (!ximage) {
+            throw std::runtime_error("cannot create a shared memory image");
+        }
         X11ErrorTrap trap(display_);
         const Bool done = XShmGetImage(display_, DefaultRootWindow(display_), ximage.get(), area.x,
                                        area.y + y, AllPlanes);

@@ -33,6 +33,7 @@ class X11Capture : public ScreenCapture {
     void capture_with_xgetimage(const Region& area, Image& image);
     void capture_with_shm(const Region& area, Image& image);
     int rows_per_band(int width);
+    int row_bytes(int width);
 
     _XDisplay* display_;
     bool shm_usable_;
