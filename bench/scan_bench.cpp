@@ -39,6 +39,7 @@
 #include "support/scan_fakes.h"
 #include "support/scene_process.h"
 #include "support/scenes.h"
+#include "support/tsv_words.h"
 #include "window/program_process.h"
 
 namespace {
@@ -233,7 +234,7 @@ int main(int argc, char** argv) {
             const auto result = testing_support::run_command(
                 {"tesseract", script_file, "stdout", "-l", "rus", "tsv"},
                 {{"OMP_THREAD_LIMIT", std::nullopt}}, std::chrono::minutes(5));
-            scan::parse_tsv_words(result.output);
+            testing_support::parse_tsv_words(result.output);
         }));
         // 4. A region cycle, and the preparation's share of it.
         region_samples.add(measure(runs, [&] { scan::read_screen(capture, recogniser, region); }));

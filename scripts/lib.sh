@@ -58,11 +58,15 @@ install_packages() {
         >/dev/null || die "apt-get install failed for: $(echo $missing)"
 }
 
-# The tests read numbers under a Russian locale, where the decimal sign is a comma.
-ensure_ru_locale() {
-    locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$' && return 0
-    say "generating the ru_RU.UTF-8 locale"
-    as_root localedef -i ru_RU -f UTF-8 ru_RU.UTF-8 || die "could not generate ru_RU.UTF-8"
+# The tests run the program under the locales its users have: Russian (a comma as the
+# decimal sign), and German numbers alone.
+ensure_test_locales() {
+    local locale
+    for locale in ru_RU de_DE; do
+        locale -a 2>/dev/null | grep -qi "^$locale\.utf-\?8\$" && continue
+        say "generating the $locale.UTF-8 locale"
+        as_root localedef -i "$locale" -f UTF-8 "$locale.UTF-8" || die "could not generate $locale.UTF-8"
+    done
 }
 
 # build_preset PRESET [TARGET...]: configures the preset and builds it (or just the targets).

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +21,9 @@ int main(int argc, char** argv) {
         console->write_error(note);
     }
     QApplication app(argc, argv);
+    // The toolkit has just adopted the user's locale. The engine is a C library that prints
+    // and reads numbers with the C library's functions, so numbers keep the C locale's point.
+    std::setlocale(LC_NUMERIC, "C");
 
     auto state = std::make_shared<RunState>();
     const std::string engine_data = scan::engine_data_path(scan::TESSERACT_PATH);

@@ -1,10 +1,12 @@
 #include "scan/recogniser.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
 #include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
 
 namespace scan {
 namespace {
@@ -19,6 +21,50 @@ std::string describe_data_path(const std::string& data_path) {
         return "'" + std::string(prefix) + "' (TESSDATA_PREFIX)";
     }
     return "the engine's default data folder";
+}
+
+// The confidence as the engine's TSV table prints it, six digits after the point, read
+// back: the same value its command line gives, whatever the locale.
+double table_confidence(float confidence) {
+    char text[64];
+    const auto printed = std::to_chars(text, text + sizeof text, static_cast<double>(confidence),
+                                       std::chars_format::fixed, 6);
+    double value = 0;
+    std::from_chars(text, printed.ptr, value);
+    return value;
+}
+
+// The word rows, in the order and with the values of the engine's TSV table. They are taken
+// from the engine's results directly: its TSV text prints numbers in the user's locale,
+// with a decimal comma under many of them.
+WordTable read_words(tesseract::TessBaseAPI& api) {
+    WordTable words;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it) {
+        return words;
+    }
+    while (!it->Empty(tesseract::RIL_BLOCK)) {
+        if (it->Empty(tesseract::RIL_WORD)) {
+            it->Next(tesseract::RIL_WORD);
+            continue;
+        }
+        WordRow row;
+        int right = 0, bottom = 0;
+        it->BoundingBox(tesseract::RIL_WORD, &row.left, &row.top, &right, &bottom);
+        row.width = right - row.left;
+        row.height = bottom - row.top;
+        row.conf = table_confidence(it->Confidence(tesseract::RIL_WORD));
+        // The word is its symbols, up to the start of the next word.
+        do {
+            const std::unique_ptr<const char[]> symbol(it->GetUTF8Text(tesseract::RIL_SYMBOL));
+            if (symbol) {
+                row.text += symbol.get();
+            }
+            it->Next(tesseract::RIL_SYMBOL);
+        } while (!it->Empty(tesseract::RIL_BLOCK) && !it->IsAtBeginningOf(tesseract::RIL_WORD));
+        words.push_back(std::move(row));
+    }
+    return words;
 }
 
 // Engines are loaded one at a time: loading reads and writes the engine's global
@@ -55,12 +101,9 @@ WordTable Recogniser::recognise_words(Image image) {
         api_->Clear();
         throw std::runtime_error("the recognition engine failed to read the image");
     }
-    const std::unique_ptr<char[]> tsv(api_->GetTSVText(0));
+    WordTable words = read_words(*api_);
     api_->Clear();
-    if (!tsv) {
-        throw std::runtime_error("the recognition engine gave no result table");
-    }
-    return parse_tsv_words(tsv.get());
+    return words;
 }
 
 }  // namespace scan

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace scan {
@@ -20,9 +19,5 @@ struct WordRow {
 
 // The word rows of one recognised image, in the engine's reading order.
 using WordTable = std::vector<WordRow>;
-
-// The word rows of the engine's TSV text (the header line, if any, and the
-// page, block, paragraph and line rows are left out). Throws on a malformed word row.
-WordTable parse_tsv_words(std::string_view tsv);
 
 }  // namespace scan

@@ -1,6 +1,7 @@
 // Runs on a private Xvfb display (see tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "support/child_process.h"
 #include "support/scene_process.h"
 #include "support/scenes.h"
+#include "support/tsv_words.h"
 
 namespace scan {
 namespace {
@@ -40,6 +42,20 @@ WordTable parse_rows(const std::string& output) {
     return rows;
 }
 
+// Switches the C library's numeric locale for a scope.
+class NumericLocale {
+  public:
+    explicit NumericLocale(const char* name) : previous_(std::setlocale(LC_NUMERIC, nullptr)) {
+        if (std::setlocale(LC_NUMERIC, name) == nullptr) {
+            ADD_FAILURE() << "the locale " << name << " is not installed";
+        }
+    }
+    ~NumericLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+
+  private:
+    std::string previous_;
+};
+
 class DesktopRecognition : public testing::TestWithParam<SceneCase> {};
 
 TEST_P(DesktopRecognition, GivesTheCommandLinesWordRows) {
@@ -58,7 +74,13 @@ TEST_P(DesktopRecognition, GivesTheCommandLinesWordRows) {
     const auto cli =
         run_command({"tesseract", file, "stdout", "-l", "rus", "tsv"}, {{"OMP_THREAD_LIMIT", "1"}});
     ASSERT_EQ(cli.exit_code, 0) << cli.error;
-    EXPECT_EQ(rows, parse_tsv_words(cli.output));
+    EXPECT_EQ(rows, testing_support::parse_tsv_words(cli.output));
+
+    // The same rows where the decimal sign is a comma.
+    {
+        const NumericLocale comma("de_DE.UTF-8");
+        EXPECT_EQ(recogniser.recognise_words(Image(pixClone(screen.get()))), rows);
+    }
 
     // The same rows whatever the engine's thread limit, the default one included.
     for (const std::optional<std::string>& limit : {std::optional<std::string>{}, {"2"}}) {

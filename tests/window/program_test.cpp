@@ -143,5 +143,46 @@ TEST_F(DesktopProgram, CloseWhileScanningEndsAtOnce) {
     EXPECT_EQ(*code, 0) << program.process().error_output();
 }
 
+// The program's users run a Russian locale, whose decimal sign is a comma, and some set
+// only the numeric category to another language's. Found lines and labels keep the point.
+struct LocaleCase {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> environment;
+    friend void PrintTo(const LocaleCase& locale, std::ostream* out) { *out << locale.name; }
+};
+
+class DesktopProgramLocale : public testing::TestWithParam<LocaleCase> {};
+
+TEST_P(DesktopProgramLocale, ClicksTheWordAndShowsNumbersWithAPoint) {
+    SceneProcess scene({"--text", "1100,640,24,Пропустить"});
+    ProgramProcess program(GetParam().environment);
+    program.press("start_button");
+    const auto line = program.process().wait_for_prefix("Найдено:", 20s);
+    ASSERT_TRUE(line.has_value()) << program.process().error_output();
+    const auto found = parse_found(*line);
+    ASSERT_TRUE(found.has_value()) << *line;
+    EXPECT_EQ(found->text, "пропустить");
+    const auto presses = scene.presses(1, 5s);
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].x, found->x);
+    EXPECT_EQ(presses[0].y, found->y);
+    EXPECT_TRUE(program.wait_for_label(
+        "confidence_label", QString::fromStdString("Распознавание: " + found->confidence + "%")));
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: работает", green_colour));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DesktopProgramLocale,
+                         testing::Values(LocaleCase{"russian",
+                                                    {{"LANG", "ru_RU.UTF-8"},
+                                                     {"LC_ALL", "ru_RU.UTF-8"},
+                                                     {"LANGUAGE", std::nullopt},
+                                                     {"LC_NUMERIC", std::nullopt}}},
+                                         LocaleCase{"german_numbers_only",
+                                                    {{"LANG", std::nullopt},
+                                                     {"LC_ALL", std::nullopt},
+                                                     {"LANGUAGE", std::nullopt},
+                                                     {"LC_NUMERIC", "de_DE.UTF-8"}}}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
 }  // namespace
 }  // namespace testing_support

@@ -1,10 +1,13 @@
-#include "scan/word_table.h"
+#include "support/tsv_words.h"
 
 #include <array>
 #include <charconv>
 #include <stdexcept>
 
-namespace scan {
+namespace testing_support {
+
+using scan::WordRow;
+using scan::WordTable;
 namespace {
 
 // Columns of the engine's TSV table.
@@ -55,4 +58,4 @@ WordTable parse_tsv_words(std::string_view tsv) {
     return words;
 }
 
-}  // namespace scan
+}  // namespace testing_support

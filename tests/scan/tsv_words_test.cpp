@@ -1,11 +1,14 @@
-#include "scan/word_table.h"
+#include "support/tsv_words.h"
 
 #include <gtest/gtest.h>
 
-namespace scan {
+namespace testing_support {
+
+using scan::WordRow;
+using scan::WordTable;
 namespace {
 
-TEST(WordTable, KeepsWordRowsInOrderWithTheirFractions) {
+TEST(TsvWords, KeepsWordRowsInOrderWithTheirFractions) {
     const std::string tsv =
         "level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf"
         "\ttext\n"
@@ -19,15 +22,15 @@ TEST(WordTable, KeepsWordRowsInOrderWithTheirFractions) {
     EXPECT_EQ(words[1], (WordRow{"«да»", 0, 130, 12, 40, 16}));
 }
 
-TEST(WordTable, EmptyTextHasNoWords) {
+TEST(TsvWords, EmptyTextHasNoWords) {
     EXPECT_TRUE(parse_tsv_words("").empty());
 }
 
-TEST(WordTable, MalformedWordRowIsAnError) {
+TEST(TsvWords, MalformedWordRowIsAnError) {
     EXPECT_THROW(parse_tsv_words("5\t1\t1\t1\t1\t1\t30\t12\n"), std::runtime_error);
     EXPECT_THROW(parse_tsv_words("5\t1\t1\t1\t1\t1\tx\t12\t91\t16\t96\tword\n"),
                  std::runtime_error);
 }
 
 }  // namespace
-}  // namespace scan
+}  // namespace testing_support
