@@ -24,16 +24,16 @@
 #include <tesseract/baseapi.h>
 #include <unistd.h>
 
+#include "platform/linux/engine_threads.h"
+#include "platform/linux/memory_tuning.h"
+#include "platform/x11/x11_capture.h"
+#include "platform/x11/x11_display.h"
+#include "platform/x11/x11_pointer.h"
 #include "scan/capture_screen_reader.h"
-#include "scan/engine_threads.h"
 #include "scan/find_text.h"
-#include "scan/memory_tuning.h"
 #include "scan/read_screen.h"
 #include "scan/recogniser.h"
 #include "scan/region_image.h"
-#include "scan/x11_capture.h"
-#include "scan/x11_display.h"
-#include "scan/x11_pointer.h"
 #include "support/child_process.h"
 #include "support/process_usage.h"
 #include "support/scan_fakes.h"
@@ -112,7 +112,8 @@ std::size_t peak_resident(pid_t pid) {
 // The floor: the engine alone, with the program's settings, on an image in memory. Runs in
 // a process of its own so that OMP_THREAD_LIMIT is read when the runtime loads.
 int run_floor(const char* file, int runs) {
-    scan::keep_freed_memory_for_reuse();  // as the program runs, so that only the engine differs
+    platform::keep_freed_memory_for_reuse();  // as the program runs, so that only the engine
+                                              // differs
     const scan::Image image{pixRead(file)};
     tesseract::TessBaseAPI api;
     if (!image || api.Init(nullptr, "rus") != 0) {
@@ -163,8 +164,8 @@ int main(int argc, char** argv) {
         return run_floor(argv[2], std::atoi(argv[3]));
     }
     // The engine runs here as it runs in the program.
-    scan::ensure_engine_thread_limit(argv);
-    scan::keep_freed_memory_for_reuse();
+    platform::ensure_engine_thread_limit(argv);
+    platform::keep_freed_memory_for_reuse();
     QApplication app(argc, argv);  // for the program's reference window
     std::string out = "bench-results.json";
     int runs = 5;  // in each round
@@ -189,8 +190,8 @@ int main(int argc, char** argv) {
     std::map<std::string, double> figures;
 
     testing_support::SceneProcess scene(testing_support::document_scene());
-    scan::X11Display display;
-    scan::X11Capture capture(display.get());
+    platform::X11Display display;
+    platform::X11Capture capture(display.get());
     scan::Recogniser recogniser;
     {
         const scan::Image screen = capture.capture_screen();
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
     // Noise on a shared machine comes in bursts. The figures to compare are measured in
     // alternating rounds, so that a burst falls on all of them, and the medians are taken
     // over all rounds.
-    scan::X11Pointer pointer(display.get());
+    platform::X11Pointer pointer(display.get());
     scan::CaptureScreenReader reader(capture, recogniser);
     testing_support::FakeDesktop desktop;  // no waits, posts kept in memory
     const std::string script_file = (work_dir / "script.png").string();
@@ -214,13 +215,13 @@ int main(int argc, char** argv) {
         reading_samples.add(
             measure(runs, [&] { scan::read_screen(capture, recogniser, std::nullopt); }));
         cycle_samples.add(measure(runs, [&] {
-            RunState state;
+            scan::RunState state;
             state.running = true;
             state.current_worker = 1;
             desktop.clock.on_sleep = [&](double) { state.running = false; };
             scan::find_text(state, 1,
-                            scan::ScanFacilities{reader, pointer, desktop.clock, desktop.window,
-                                                 desktop.console});
+                            scan::ScanFacilities{reader, pointer, desktop.own_windows,
+                                                 desktop.clock, desktop.window, desktop.console});
         }));
         // 2. The engine's floor with three thread limits.
         for (int threads : {1, 2, 4}) {

@@ -13,8 +13,9 @@
 
 namespace {
 
-void show_stopped(ControlWindow& window, const QString& status) {
+void show_stopped(ControlWindow& window, const QString& status, const std::string& reason = {}) {
     set_label(window.status_label, status, red_colour);
+    window.status_label->setToolTip(QString::fromStdString(reason));
     window.start_button->setEnabled(true);
     window.stop_button->setEnabled(false);
 }
@@ -22,25 +23,26 @@ void show_stopped(ControlWindow& window, const QString& status) {
 }  // namespace
 
 void start_program(ControlWindow& window) {
-    RunState& state = window.state();
+    scan::RunState& state = window.state();
     if (state.running) {
         return;
     }
     state.running = true;
     set_label(window.status_label, "Статус: работает", green_colour);
+    window.status_label->setToolTip({});
     window.start_button->setEnabled(false);
     window.stop_button->setEnabled(true);
     // The worker that this Start begins is the current one; an older one still finishing a
     // cycle sees the change at its next top-of-cycle check and ends there.
-    const WorkerId id = state.current_worker + 1;
+    const scan::WorkerId id = state.current_worker + 1;
     state.current_worker = id;
     try {
         window.launch_worker(id);
     } catch (const std::exception& error) {
-        window.console().write_error(std::string("glimmertap: cannot start scanning: ") +
-                                     error.what());
+        const std::string reason = std::string("cannot start scanning: ") + error.what();
+        window.console().write_error("glimmertap: " + reason);
         state.running = false;
-        show_stopped(window, "Статус: ошибка");
+        show_stopped(window, "Статус: ошибка", reason);
     }
 }
 
@@ -84,11 +86,11 @@ void close_program(ControlWindow& window) {
     QApplication::quit();
 }
 
-void show_error_state(ControlWindow& window, WorkerId worker) {
-    RunState& state = window.state();
+void show_error_state(ControlWindow& window, scan::WorkerId worker, const std::string& reason) {
+    scan::RunState& state = window.state();
     if (state.current_worker != worker || !state.running) {
         return;
     }
     state.running = false;
-    show_stopped(window, "Статус: ошибка");
+    show_stopped(window, "Статус: ошибка", reason);
 }

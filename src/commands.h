@@ -1,6 +1,8 @@
 #pragma once
 
-#include "run_state.h"
+#include <string>
+
+#include "scan/run_state.h"
 
 class ControlWindow;
 
@@ -21,5 +23,6 @@ void reset_region(ControlWindow& window);
 void close_program(ControlWindow& window);
 
 // A worker's report that it ended on an error: the stopped state with the status
-// "Статус: ошибка", if `worker` is still the current worker and scanning is still on.
-void show_error_state(ControlWindow& window, WorkerId worker);
+// "Статус: ошибка", and the reason on the status label's tooltip, if `worker` is still the
+// current worker and scanning is still on.
+void show_error_state(ControlWindow& window, scan::WorkerId worker, const std::string& reason);

@@ -13,10 +13,9 @@
 
 #include "commands.h"
 #include "entry_mirror.h"
+#include "qt_window_link.h"
 #include "region/select_region.h"
-#include "screen_pixels.h"
 #include "ui_queue.h"
-#include "window_link.h"
 
 namespace {
 
@@ -85,10 +84,13 @@ void set_label(QLabel* label, const QString& text, const char* colour) {
     }
 }
 
-ControlWindow::ControlWindow(std::shared_ptr<RunState> state,
-                             std::shared_ptr<scan::Console> console, WorkerLauncher launch_worker)
+ControlWindow::ControlWindow(std::shared_ptr<scan::RunState> state,
+                             std::shared_ptr<scan::Console> console,
+                             std::shared_ptr<platform::Desktop> desktop,
+                             WorkerLauncher launch_worker)
     : state_(std::move(state)),
       console_(std::move(console)),
+      desktop_(std::move(desktop)),
       launch_worker_(std::move(launch_worker)),
       entries_(std::make_shared<EntryMirror>()),
       ui_(UiQueue::attach_to(this)) {
@@ -198,7 +200,7 @@ void ControlWindow::build() {
     connect(reset_button, &QPushButton::clicked, this, [this] { reset_counter(*this); });
 }
 
-void ControlWindow::launch_worker(WorkerId id) {
+void ControlWindow::launch_worker(scan::WorkerId id) {
     launch_worker_(id, link_);
 }
 
@@ -219,29 +221,4 @@ QLabel* ControlWindow::label_for(scan::Label label) const {
 void ControlWindow::closeEvent(QCloseEvent* event) {
     event->ignore();  // close_program destroys the window itself
     close_program(*this);
-}
-
-void ControlWindow::update_frame() {
-    entries_->set_window_frame(
-        isVisible() ? std::optional(to_screen_pixels(frameGeometry(), screen())) : std::nullopt);
-}
-
-void ControlWindow::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    update_frame();
-}
-
-void ControlWindow::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    update_frame();
-}
-
-void ControlWindow::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    update_frame();
-}
-
-void ControlWindow::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    update_frame();
 }

@@ -4,8 +4,9 @@
 #include <functional>
 #include <memory>
 
-#include "run_state.h"
-#include "scan/scan_facilities.h"
+#include "scan/console.h"
+#include "scan/run_state.h"
+#include "scan/window_link.h"
 
 class QCheckBox;
 class QFrame;
@@ -13,6 +14,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+namespace platform {
+class Desktop;
+}
 class EntryMirror;
 class UiQueue;
 
@@ -22,10 +26,11 @@ class ControlWindow : public QWidget {
   public:
     // Starts a worker thread that runs the scan cycle as worker `id`, reaching the window
     // through `link`. Must return at once.
-    using WorkerLauncher = std::function<void(WorkerId id, std::shared_ptr<scan::WindowLink> link)>;
+    using WorkerLauncher =
+        std::function<void(scan::WorkerId id, std::shared_ptr<scan::WindowLink> link)>;
 
-    ControlWindow(std::shared_ptr<RunState> state, std::shared_ptr<scan::Console> console,
-                  WorkerLauncher launch_worker);
+    ControlWindow(std::shared_ptr<scan::RunState> state, std::shared_ptr<scan::Console> console,
+                  std::shared_ptr<platform::Desktop> desktop, WorkerLauncher launch_worker);
     ~ControlWindow() override;
 
     // The widgets, top to bottom.
@@ -54,29 +59,26 @@ class ControlWindow : public QWidget {
     // Bound to hide_field_check.
     bool hide_field_var = false;
 
-    RunState& state() { return *state_; }
+    scan::RunState& state() { return *state_; }
+    platform::Desktop& desktop() { return *desktop_; }
     scan::Console& console() { return *console_; }
     UiQueue& ui() { return *ui_; }
     QVBoxLayout* search_container_layout() { return search_container_layout_; }
     // Starts worker `id`.
-    void launch_worker(WorkerId id);
+    void launch_worker(scan::WorkerId id);
 
     // The label a worker's post goes to.
     QLabel* label_for(scan::Label label) const;
 
   protected:
     void closeEvent(QCloseEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
     void build();
-    void update_frame();
 
-    std::shared_ptr<RunState> state_;
+    std::shared_ptr<scan::RunState> state_;
     std::shared_ptr<scan::Console> console_;
+    std::shared_ptr<platform::Desktop> desktop_;
     WorkerLauncher launch_worker_;
     std::shared_ptr<EntryMirror> entries_;
     std::shared_ptr<UiQueue> ui_;

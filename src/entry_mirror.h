@@ -2,10 +2,10 @@
 
 #include <mutex>
 
-#include "scan/scan_facilities.h"
+#include "scan/window_link.h"
 
-// A copy of the setting entries' texts and of the window's place on the screen, kept up to
-// date by the UI thread on every edit and move, and read by workers at any time.
+// A copy of the setting entries' texts, kept up to date by the UI thread on every edit,
+// and read by workers at any time.
 class EntryMirror {
   public:
     scan::EntryTexts read() const {
@@ -23,10 +23,6 @@ class EntryMirror {
     void set_threshold(std::string text) {
         const std::lock_guard lock(mutex_);
         texts_.threshold = std::move(text);
-    }
-    void set_window_frame(std::optional<scan::Region> frame) {
-        const std::lock_guard lock(mutex_);
-        texts_.window_frame = frame;
     }
 
   private:

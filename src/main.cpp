@@ -6,33 +6,39 @@
 #include <thread>
 
 #include "control_window.h"
+#include "platform/linux/engine_threads.h"
+#include "platform/linux/memory_tuning.h"
+#include "platform/load_desktop.h"
 #include "scan/engine_location.h"
-#include "scan/engine_threads.h"
-#include "scan/memory_tuning.h"
 #include "scan/scan_worker.h"
 #include "scan/std_console.h"
-#include "session.h"
 
 int main(int argc, char** argv) {
-    scan::ensure_engine_thread_limit(argv);
-    scan::keep_freed_memory_for_reuse();
+    platform::ensure_engine_thread_limit(argv);
+    platform::keep_freed_memory_for_reuse();
     auto console = std::make_shared<scan::StdConsole>();
-    if (const std::string note = use_x11_platform(); !note.empty()) {
-        console->write_error(note);
+    const platform::DesktopChoice choice = platform::choose_desktop();
+    if (choice.kind == platform::DesktopKind::none) {
+        console->write_error("glimmertap: " + choice.reason);
+        return 1;
     }
     QApplication app(argc, argv);
     // The toolkit has just adopted the user's locale. The engine is a C library that prints
     // and reads numbers with the C library's functions, so numbers keep the C locale's point.
     std::setlocale(LC_NUMERIC, "C");
 
-    auto state = std::make_shared<RunState>();
+    std::shared_ptr<platform::Desktop> desktop = platform::load_desktop(choice);
+    auto state = std::make_shared<scan::RunState>();
     const std::string engine_data = scan::engine_data_path(scan::TESSERACT_PATH);
 
     auto* window =
-        new ControlWindow(state, console, [state, console, engine_data](WorkerId id, auto link) {
-            std::thread(scan::run_scan_worker, state, id, std::move(link), console, engine_data)
-                .detach();
-        });
+        new ControlWindow(state, console, desktop,
+                          [state, console, sessions = desktop->sessions(), engine_data](
+                              scan::WorkerId id, auto link) {
+                              std::thread(scan::run_scan_worker, state, id, std::move(link),
+                                          console, sessions, engine_data)
+                                  .detach();
+                          });
     window->show();
     const int code = QApplication::exec();
 

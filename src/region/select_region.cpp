@@ -8,40 +8,12 @@
 
 #include "commands.h"
 #include "control_window.h"
+#include "platform/desktop.h"
 #include "region/selection_overlay.h"
-#include "scan/x11_capture.h"
-#include "scan/x11_compositor.h"
-#include "scan/x11_display.h"
-#include "scan/x11_pointer.h"
 
 namespace {
 
 constexpr int hide_delay_ms = 300;
-
-// The whole screen as it is now, in screen pixels; empty if it cannot be captured.
-std::optional<QImage> capture_screen_image(scan::Console& console) {
-    try {
-        scan::X11Display display;
-        scan::X11Capture capture(display.get());
-        const scan::Image pix = capture.capture_screen();
-        const int width = static_cast<int>(pixGetWidth(pix.get()));
-        const int height = static_cast<int>(pixGetHeight(pix.get()));
-        QImage image(width, height, QImage::Format_RGB32);
-        for (int y = 0; y < height; ++y) {
-            const l_uint32* in =
-                pixGetData(pix.get()) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(pix.get());
-            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x) {
-                out[x] = 0xff000000u | (in[x] >> 8);  // 0xRRGGBBAA to 0xAARRGGBB
-            }
-        }
-        return image;
-    } catch (const std::exception& error) {
-        console.write_error(std::string("glimmertap: cannot capture the screen for the overlay: ") +
-                            error.what());
-        return std::nullopt;
-    }
-}
 
 }  // namespace
 
@@ -55,8 +27,14 @@ void select_region(ControlWindow& window) {
     auto* selection = new RegionSelection(window);
     QTimer::singleShot(hide_delay_ms, selection, [selection, &window] {
         std::optional<QImage> frozen;
-        if (!scan::compositor_running()) {
-            frozen = capture_screen_image(window.console());
+        if (!window.desktop().shows_translucent_windows()) {
+            try {
+                frozen = window.desktop().freeze_screen();
+            } catch (const std::exception& error) {
+                window.console().write_error(
+                    std::string("glimmertap: cannot capture the screen for the overlay: ") +
+                    error.what());
+            }
         }
         selection->open(std::move(frozen));
     });
@@ -72,17 +50,13 @@ RegionSelection::~RegionSelection() {
 
 void RegionSelection::open(std::optional<QImage> frozen) {
     frozen_ = std::move(frozen);
-    try {
-        display_ = std::make_unique<scan::X11Display>();
-    } catch (const std::exception&) {
-        display_.reset();  // positions then come from the toolkit alone
-    }
     anchor_ = QPoint(0, 0);
     rectangle_.reset();
     // One overlay per monitor: together they cover the whole desktop, and each converts
     // its pointer positions with its own monitor's scale.
     for (QScreen* screen : QGuiApplication::screens()) {
-        auto* overlay = new SelectionOverlay(*this, screen, frozen_.has_value());
+        auto* overlay =
+            new SelectionOverlay(*this, window_->desktop(), *screen, frozen_.has_value());
         overlays_.emplace_back(overlay);
         overlay->show();
     }
@@ -90,14 +64,6 @@ void RegionSelection::open(std::optional<QImage> frozen) {
         overlays_.front()->activateWindow();
         overlays_.front()->setFocus();
     }
-}
-
-std::optional<QPoint> RegionSelection::pointer_on_screen() const {
-    if (!display_) {
-        return std::nullopt;
-    }
-    const auto at = scan::query_pointer(display_->get());
-    return at ? std::optional(QPoint(at->x, at->y)) : std::nullopt;
 }
 
 void RegionSelection::mouse_down(QPoint at) {

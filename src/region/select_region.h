@@ -9,9 +9,6 @@
 #include <optional>
 #include <vector>
 
-namespace scan {
-class X11Display;
-}
 class ControlWindow;
 class SelectionOverlay;
 
@@ -39,9 +36,6 @@ class RegionSelection : public QObject {
     // An overlay closed by the window system: the selection is cancelled.
     void cancel();
 
-    // Where the pointer is, in screen pixels, as the window system has it.
-    std::optional<QPoint> pointer_on_screen() const;
-
     // The rubber band, in screen pixels, if there is one.
     std::optional<QRect> rectangle() const { return rectangle_; }
     const std::optional<QImage>& frozen() const { return frozen_; }
@@ -56,7 +50,6 @@ class RegionSelection : public QObject {
     std::optional<QRect> rectangle_;
     std::optional<QImage> frozen_;
     std::vector<QPointer<SelectionOverlay>> overlays_;
-    std::unique_ptr<scan::X11Display> display_;  // the UI thread's own connection
 };
 
 // The smallest region accepted, in each direction.

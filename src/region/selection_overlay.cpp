@@ -6,8 +6,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "platform/desktop.h"
 #include "region/select_region.h"
-#include "screen_pixels.h"
 
 namespace {
 
@@ -16,10 +16,12 @@ constexpr int band_width = 3;
 
 }  // namespace
 
-SelectionOverlay::SelectionOverlay(RegionSelection& selection, QScreen* screen, bool frozen)
+SelectionOverlay::SelectionOverlay(RegionSelection& selection, const platform::Desktop& desktop,
+                                   QScreen& screen, bool frozen)
     : QWidget(nullptr, Qt::FramelessWindowHint),
       selection_(selection),
-      screen_(screen),
+      desktop_(desktop),
+      screen_(&screen),
       frozen_(frozen) {
     setObjectName("selector");
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -34,22 +36,21 @@ SelectionOverlay::SelectionOverlay(RegionSelection& selection, QScreen* screen, 
         // The window system blends the whole window, rubber band included.
         setWindowOpacity(overlay_opacity);
     }
-    setScreen(screen);
-    setGeometry(screen->geometry());
+    setScreen(&screen);
+    setGeometry(screen.geometry());
 }
 
 QRect SelectionOverlay::screen_area() const {
-    const scan::Region area = to_screen_pixels(geometry(), screen_);
+    if (!screen_) {
+        return geometry();  // the monitor has just gone; the overlay goes with it
+    }
+    const scan::Region area = desktop_.monitor_area(*screen_);
     return QRect(area.x, area.y, area.width, area.height);
 }
 
 QPoint SelectionOverlay::screen_point(const QMouseEvent* event) const {
-    // Under display scaling the toolkit rounds pointer positions to whole logical pixels,
-    // which loses screen pixels; the window system still knows the exact one.
-    if (const auto exact = selection_.pointer_on_screen()) {
-        return *exact;
-    }
-    return to_screen_pixels(event->globalPosition(), screen_);
+    const scan::ScreenPoint at = desktop_.event_point(*event, *this);
+    return QPoint(at.x, at.y);
 }
 
 void SelectionOverlay::paintEvent(QPaintEvent*) {

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "platform/screen_capture.h"
+#include "scan/read_screen.h"
 #include "scan/recogniser.h"
-#include "scan/scan_facilities.h"
-#include "scan/screen_capture.h"
+#include "scan/screen_reader.h"
 
 namespace scan {
 
 // Reads the screen through a capture and an engine (see read_screen).
 class CaptureScreenReader : public ScreenReader {
   public:
-    CaptureScreenReader(ScreenCapture& capture, Recogniser& recogniser)
+    CaptureScreenReader(platform::ScreenCapture& capture, Recogniser& recogniser)
         : capture_(capture), recogniser_(recogniser) {}
 
     ScreenReading read_screen(const std::optional<Region>& region) override {
@@ -17,7 +18,7 @@ class CaptureScreenReader : public ScreenReader {
     }
 
   private:
-    ScreenCapture& capture_;
+    platform::ScreenCapture& capture_;
     Recogniser& recogniser_;
 };
 

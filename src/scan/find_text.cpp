@@ -9,11 +9,6 @@
 namespace scan {
 namespace {
 
-bool contains_point(const std::optional<Region>& frame, const ScreenPoint& point) {
-    return frame && point.x >= frame->x && point.y >= frame->y &&
-           point.x - frame->x < frame->width && point.y - frame->y < frame->height;
-}
-
 bool still_current(const RunState& state, WorkerId me) {
     return state.running.load() && state.current_worker.load() == me;
 }
@@ -48,7 +43,7 @@ void run_cycle(RunState& state, const ScanFacilities& f) {
         const ScreenPoint centre = word_centre_on_screen(row, reading);
         // The program's own window shows the found word too; clicking it would keep the
         // scan from ever reaching the real target.
-        if (contains_point(entries.window_frame, centre)) {
+        if (f.own_windows.shows_own_window_at(centre)) {
             continue;
         }
         f.window.post_label(Label::confidence,
@@ -86,7 +81,7 @@ void end_worker_on_error(const RunState& state, WorkerId me, WindowLink& window,
                          std::string_view reason) {
     console.write_error("glimmertap: scanning stopped: " + std::string(reason));
     if (still_current(state, me)) {
-        window.post_stopped_on_error(me);
+        window.post_stopped_on_error(me, std::string(reason));
     }
 }
 

@@ -3,8 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "run_state.h"
+#include "scan/console.h"
+#include "scan/run_state.h"
 #include "scan/scan_facilities.h"
+#include "scan/window_link.h"
 
 namespace scan {
 

@@ -4,14 +4,7 @@
 
 namespace scan {
 
-ScreenPoint word_centre_on_screen(const WordRow& word, const ScreenReading& reading) {
-    const int image_x = word.left + word.width / 2;
-    const int image_y = word.top + word.height / 2;
-    return ScreenPoint{image_x / reading.scale + reading.region_x,
-                       image_y / reading.scale + reading.region_y};
-}
-
-ScreenReading read_screen(ScreenCapture& capture, Recogniser& recogniser,
+ScreenReading read_screen(platform::ScreenCapture& capture, Recogniser& recogniser,
                           const std::optional<Region>& region) {
     const Region screen = capture.screen_area();
     if (!region) {

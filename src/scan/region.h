@@ -14,6 +14,13 @@ struct Region {
     friend bool operator==(const Region&, const Region&) = default;
 };
 
+// A point of the screen, in screen pixels.
+struct ScreenPoint {
+    int x = 0;
+    int y = 0;
+    friend bool operator==(const ScreenPoint&, const ScreenPoint&) = default;
+};
+
 // The part of `region` that lies on a screen of the given size; empty when no part does.
 // The screen can shrink after a region was selected, so a stored region may reach beyond it.
 std::optional<Region> clip_region(const Region& region, int screen_width, int screen_height);

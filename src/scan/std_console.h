@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "scan/scan_facilities.h"
+#include "scan/console.h"
 
 namespace scan {
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "scan/scan_facilities.h"
+#include "scan/clock.h"
 
 namespace scan {
 

@@ -10,10 +10,11 @@
 
 #include "commands.h"
 #include "control_window.h"
+#include "platform/x11/x11_capture.h"
+#include "platform/x11/x11_display.h"
 #include "region/select_region.h"
 #include "region/selection_overlay.h"
-#include "scan/x11_capture.h"
-#include "scan/x11_display.h"
+#include "support/current_desktop.h"
 #include "support/scan_fakes.h"
 #include "support/scene_process.h"
 #include "support/xtest_pointer.h"
@@ -26,7 +27,8 @@ class SelectRegion : public testing::Test {
   protected:
     void SetUp() override {
         window = new ControlWindow(state, std::make_shared<testing_support::SilentConsole>(),
-                                   [this](WorkerId id, auto) { launched.push_back(id); });
+                                   testing_support::current_desktop(),
+                                   [this](scan::WorkerId id, auto) { launched.push_back(id); });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -61,9 +63,9 @@ class SelectRegion : public testing::Test {
         return window->region_label->palette().color(QPalette::WindowText).name();
     }
 
-    std::shared_ptr<RunState> state = std::make_shared<RunState>();
+    std::shared_ptr<scan::RunState> state = std::make_shared<scan::RunState>();
     QPointer<ControlWindow> window;
-    std::vector<WorkerId> launched;
+    std::vector<scan::WorkerId> launched;
     XTestPointer pointer{[] { QTest::qWait(30); }};
 };
 
@@ -151,8 +153,8 @@ TEST_F(SelectRegion, OverlayShowsTheScreenDarkenedAndTheRedBand) {
     pointer.press();
     pointer.move({1100, 560});
     QTest::qWait(100);
-    scan::X11Display display;
-    scan::X11Capture capture(display.get());
+    platform::X11Display display;
+    platform::X11Capture capture(display.get());
     const scan::Image shot = capture.capture_screen();
     auto at = [&](int x, int y) {
         int r = 0, g = 0, b = 0;
@@ -189,8 +191,8 @@ TEST_F(SelectRegion, OverlaysCoverEveryMonitorUndecoratedWithACrosshair) {
         EXPECT_EQ(overlay->cursor().shape(), Qt::CrossCursor);
     }
     EXPECT_EQ(overlays, static_cast<int>(QGuiApplication::screens().size()));
-    scan::X11Display display;
-    scan::X11Capture capture(display.get());
+    platform::X11Display display;
+    platform::X11Capture capture(display.get());
     const scan::Image shot = capture.capture_screen();
     // In screen pixels, the overlays reach the root window's far corner.
     EXPECT_EQ(covered.right() + 1, static_cast<int>(pixGetWidth(shot.get())));

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "scan/x11_capture.h"
-#include "scan/x11_display.h"
+#include "platform/x11/x11_capture.h"
+#include "platform/x11/x11_display.h"
 #include "support/scene_process.h"
 
 namespace scan {
@@ -23,8 +23,8 @@ std::array<int, 3> pixel(const Image& image, int x, int y) {
 TEST(DesktopCapture, GivesTheWholeScreenPixelForPixel) {
     SceneProcess scene({"--fill", "102030", "--rect", "0,0,1,1,0000ff", "--rect",
                         "100,50,40,30,ff0000", "--rect", "1919,1079,1,1,00ff00"});
-    X11Display display;
-    X11Capture capture(display.get());
+    platform::X11Display display;
+    platform::X11Capture capture(display.get());
     const char* expect_shm = std::getenv("GLIMMERTAP_EXPECT_SHM");
     ASSERT_NE(expect_shm, nullptr) << "the test runner says which capture path to expect";
     EXPECT_EQ(capture.uses_shared_memory(), std::string(expect_shm) == "1");
@@ -46,7 +46,8 @@ TEST(DesktopCapture, GivesTheWholeScreenPixelForPixel) {
 // right place, and nothing outside the area may show.
 TEST(DesktopCapture, GivesAnAreaPixelForPixelAcrossItsBands) {
     const Region area{100, 50, 1000, 700};
-    const int band = X11Capture::band_bytes / (area.width * 4);  // 24-bit depth: 4 bytes a pixel
+    const int band =
+        platform::X11Capture::band_bytes / (area.width * 4);  // 24-bit depth: 4 bytes a pixel
     ASSERT_LT(band + 1, area.height);
     auto row_rect = [&](int row, const char* colour) {
         return std::to_string(area.x) + "," + std::to_string(area.y + row) + "," +
@@ -55,8 +56,8 @@ TEST(DesktopCapture, GivesAnAreaPixelForPixelAcrossItsBands) {
     SceneProcess scene({"--fill", "102030", "--rect", "99,49,1002,1,ffffff", "--rect",
                         row_rect(band - 1, "ff0000"), "--rect", row_rect(band, "00ff00"), "--rect",
                         "1099,749,1,1,0000ff", "--rect", "1100,50,1,700,ffffff"});
-    X11Display display;
-    X11Capture capture(display.get());
+    platform::X11Display display;
+    platform::X11Capture capture(display.get());
     EXPECT_EQ(capture.screen_area(), (Region{0, 0, 1920, 1080}));
 
     for (int round = 0; round < 2; ++round) {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/x11/x11_capture.h"
+#include "platform/x11/x11_display.h"
 #include "scan/read_screen.h"
 #include "scan/recogniser.h"
-#include "scan/x11_capture.h"
-#include "scan/x11_display.h"
 #include "support/child_process.h"
 #include "support/scene_process.h"
 #include "support/scenes.h"
@@ -60,8 +60,8 @@ class DesktopRecognition : public testing::TestWithParam<SceneCase> {};
 
 TEST_P(DesktopRecognition, GivesTheCommandLinesWordRows) {
     SceneProcess scene(GetParam().arguments);
-    X11Display display;
-    X11Capture capture(display.get());
+    platform::X11Display display;
+    platform::X11Capture capture(display.get());
     const Image screen = capture.capture_screen();
     Recogniser recogniser;
     const WordTable rows = recogniser.recognise_words(Image(pixClone(screen.get())));
@@ -112,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(Screens, DesktopRecognition,
 TEST(DesktopReadScreen, FindsTheWordInTheWholeScreenAndInARegion) {
     SceneProcess scene(testing_support::dialog_scene());
     const testing_support::Box word = scene.word("Пропустить");
-    X11Display display;
-    X11Capture capture(display.get());
+    platform::X11Display display;
+    platform::X11Capture capture(display.get());
     Recogniser recogniser;
 
     auto centre_of = [](const ScreenReading& reading) -> std::optional<ScreenPoint> {
@@ -145,8 +145,8 @@ TEST(DesktopReadScreen, FindsTheWordInTheWholeScreenAndInARegion) {
 
 TEST(DesktopReadScreen, RegionBeyondTheScreenIsCutOrEmpty) {
     SceneProcess scene({"--text", "1800,1040,16,Пропустить"});
-    X11Display display;
-    X11Capture capture(display.get());
+    platform::X11Display display;
+    platform::X11Capture capture(display.get());
     Recogniser recogniser;
     const ScreenReading partly = read_screen(capture, recogniser, Region{1780, 1020, 400, 300});
     EXPECT_EQ(partly.region_x, 1780);

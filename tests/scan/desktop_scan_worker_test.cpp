@@ -10,6 +10,7 @@
 #include "scan/scan_worker.h"
 #include "support/scan_fakes.h"
 #include "support/scene_process.h"
+#include "support/worker_sessions.h"
 
 namespace scan {
 namespace {
@@ -20,7 +21,7 @@ using testing_support::FakeWindow;
 using testing_support::SceneProcess;
 
 struct Worker {
-    std::shared_ptr<RunState> state = std::make_shared<RunState>();
+    std::shared_ptr<scan::RunState> state = std::make_shared<scan::RunState>();
     std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
     std::shared_ptr<FakeWindow> window = std::make_shared<FakeWindow>(*log);
     std::shared_ptr<FakeConsole> console = std::make_shared<FakeConsole>(*log);
@@ -29,7 +30,8 @@ struct Worker {
     void start(const std::string& data_path = {}) {
         state->running = true;
         state->current_worker = 1;
-        thread = std::thread(run_scan_worker, state, 1, window, console, data_path);
+        thread = std::thread(run_scan_worker, state, 1, window, console,
+                             testing_support::worker_sessions(), data_path);
     }
     void stop() {
         state->running = false;

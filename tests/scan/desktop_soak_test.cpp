@@ -5,14 +5,15 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/x11/x11_capture.h"
+#include "platform/x11/x11_display.h"
 #include "scan/capture_screen_reader.h"
 #include "scan/scan_worker.h"
-#include "scan/x11_capture.h"
-#include "scan/x11_display.h"
 #include "support/process_usage.h"
 #include "support/scan_fakes.h"
 #include "support/scene_process.h"
 #include "support/scenes.h"
+#include "support/worker_sessions.h"
 
 namespace scan {
 namespace {
@@ -22,7 +23,7 @@ using testing_support::FakeDesktop;
 using testing_support::SceneProcess;
 
 // The same captured picture every time.
-class FixtureCapture : public ScreenCapture {
+class FixtureCapture : public platform::ScreenCapture {
   public:
     explicit FixtureCapture(Image image) : image_(std::move(image)) {}
     Region screen_area() override {
@@ -43,7 +44,7 @@ class FixtureCapture : public ScreenCapture {
 // Counts readings, notes the resident memory at two of them, and ends the run.
 class MeasuredReader : public ScreenReader {
   public:
-    MeasuredReader(ScreenReader& inner, RunState& state, int cycles)
+    MeasuredReader(ScreenReader& inner, scan::RunState& state, int cycles)
         : inner_(inner), state_(state), cycles_(cycles) {}
     ScreenReading read_screen(const std::optional<Region>& region) override {
         ScreenReading reading = inner_.read_screen(region);
@@ -64,7 +65,7 @@ class MeasuredReader : public ScreenReader {
 
   private:
     ScreenReader& inner_;
-    RunState& state_;
+    scan::RunState& state_;
     int cycles_;
 };
 
@@ -75,8 +76,8 @@ TEST(DesktopSoak, ThousandCyclesOfTheEngineKeepTheirMemory) {
     Image fixture;
     {
         SceneProcess scene(testing_support::document_scene());
-        X11Display display;
-        X11Capture capture(display.get());
+        platform::X11Display display;
+        platform::X11Capture capture(display.get());
         const Image screen = capture.capture_screen();
         // The end of the page and its button: words enough to exercise the engine, small
         // enough for a thousand readings in a minute or so.
@@ -87,14 +88,14 @@ TEST(DesktopSoak, ThousandCyclesOfTheEngineKeepTheirMemory) {
     FixtureCapture capture(std::move(fixture));
     Recogniser recogniser;
     CaptureScreenReader reader(capture, recogniser);
-    RunState state;
+    scan::RunState state;
     state.running = true;
     state.current_worker = 1;
     MeasuredReader measured(reader, state, 1000);
     FakeDesktop desktop;
-    find_text(
-        state, 1,
-        ScanFacilities{measured, desktop.pointer, desktop.clock, desktop.window, desktop.console});
+    find_text(state, 1,
+              ScanFacilities{measured, desktop.pointer, desktop.own_windows, desktop.clock,
+                             desktop.window, desktop.console});
     ASSERT_EQ(measured.count, 1000);
     EXPECT_EQ(desktop.log.count_prefix("click"), 1000u) << "the word was not found every time";
     const double growth_mb = (static_cast<double>(measured.last) - measured.warm) / (1 << 20);
@@ -106,14 +107,15 @@ TEST(DesktopSoak, ThousandCyclesOfTheEngineKeepTheirMemory) {
 TEST(DesktopSoak, EndedWorkersLeaveNoDescriptorOrThread) {
     SceneProcess scene({"--text", "1100,640,24,Пропустить"});
     auto run_one = [] {
-        auto state = std::make_shared<RunState>();
+        auto state = std::make_shared<scan::RunState>();
         auto log = std::make_shared<EventLog>();
         auto window = std::make_shared<testing_support::FakeWindow>(*log);
         auto console = std::make_shared<testing_support::FakeConsole>(*log);
         window->entries.search_text = "нет такого слова";
         state->running = true;
         state->current_worker = 1;
-        std::thread worker(run_scan_worker, state, 1, window, console, std::string());
+        std::thread worker(run_scan_worker, state, 1, window, console,
+                           testing_support::worker_sessions(), std::string());
         while (log->count_prefix("entries") == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -135,7 +137,7 @@ TEST(DesktopSoak, RegionThatLeftTheScreenClicksNothingOutsideIt) {
     const testing_support::Box word = scene.word("Пропустить");
     for (const auto& [region, clicks] : std::vector<std::pair<Region, std::size_t>>{
              {{2000, 100, 300, 300}, 0}, {{1700, 1000, 400, 300}, 1}}) {
-        auto state = std::make_shared<RunState>();
+        auto state = std::make_shared<scan::RunState>();
         auto log = std::make_shared<EventLog>();
         auto window = std::make_shared<testing_support::FakeWindow>(*log);
         auto console = std::make_shared<testing_support::FakeConsole>(*log);
@@ -143,7 +145,8 @@ TEST(DesktopSoak, RegionThatLeftTheScreenClicksNothingOutsideIt) {
         state->set_search_region(region);
         state->running = true;
         state->current_worker = 1;
-        std::thread worker(run_scan_worker, state, 1, window, console, std::string());
+        std::thread worker(run_scan_worker, state, 1, window, console,
+                           testing_support::worker_sessions(), std::string());
         while (log->count_prefix("entries") < 2) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

@@ -50,7 +50,7 @@ class ScanCycle : public testing::Test {
         return result;
     }
 
-    RunState state;
+    scan::RunState state;
     FakeDesktop desktop;
 };
 
@@ -218,15 +218,13 @@ TEST_F(ScanCycle, RegionSnapshotIsTakenEachCycle) {
 
 TEST_F(ScanCycle, SettingsAreReadAfterRecognition) {
     show({{"Отмена", 90, 100, 100, 10, 10}});
-    desktop.screen.during_read = [this] {
-        desktop.window.set_entries({"отмена", "0.7", "60", std::nullopt});
-    };
+    desktop.screen.during_read = [this] { desktop.window.set_entries({"отмена", "0.7", "60"}); };
     run();
     EXPECT_THAT(clicks(), ElementsAre("105 105"));
 }
 
 TEST_F(ScanCycle, RowsOnTheProgramsOwnWindowArePassedOver) {
-    desktop.window.entries.window_frame = Region{0, 0, 450, 720};
+    desktop.own_windows.window = Region{0, 0, 450, 720};
     show({{"Текст:", 95, 20, 50, 60, 12},
           {"пропустить", 95, 90, 50, 100, 12},   // the window's own label
           {"пропустить", 95, 445, 700, 10, 10},  // centre 450: just outside

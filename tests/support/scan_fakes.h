@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/own_windows.h"
+#include "platform/pointer.h"
 #include "scan/find_text.h"
 
 namespace testing_support {
@@ -70,7 +72,7 @@ class FakeScreen : public scan::ScreenReader {
     EventLog& log_;
 };
 
-class FakePointer : public scan::Pointer {
+class FakePointer : public platform::Pointer {
   public:
     explicit FakePointer(EventLog& log) : log_(log) {}
     void click_at(int x, int y) override {
@@ -83,6 +85,16 @@ class FakePointer : public scan::Pointer {
 
   private:
     EventLog& log_;
+};
+
+// The program's own window as a rectangle of the screen, or none.
+class FakeOwnWindows : public platform::OwnWindows {
+  public:
+    bool shows_own_window_at(scan::ScreenPoint point) override {
+        return window && point.x >= window->x && point.y >= window->y &&
+               point.x - window->x < window->width && point.y - window->y < window->height;
+    }
+    std::optional<scan::Region> window;
 };
 
 class FakeClock : public scan::Clock {
@@ -118,10 +130,13 @@ class FakeWindow : public scan::WindowLink {
         static const char* names[] = {"text", "confidence", "position", "count"};
         log_.add(std::string("post ") + names[static_cast<int>(label)] + ": " + text);
     }
-    void post_stopped_on_error(WorkerId worker) override {
+    void post_stopped_on_error(scan::WorkerId worker, std::string reason) override {
         log_.add("post error state for worker " + std::to_string(worker));
+        const std::lock_guard lock(mutex_);
+        error_reason = std::move(reason);
     }
-    scan::EntryTexts entries{"пропустить", "0.7", "60", std::nullopt};
+    scan::EntryTexts entries{"пропустить", "0.7", "60"};
+    std::string error_reason;
 
   private:
     std::mutex mutex_;
@@ -150,24 +165,26 @@ struct FakeDesktop {
     EventLog log;
     FakeScreen screen{log};
     FakePointer pointer{log};
+    FakeOwnWindows own_windows;
     FakeClock clock{log};
     FakeWindow window{log};
     FakeConsole console{log};
     scan::ScanFacilities facilities() {
-        return scan::ScanFacilities{screen, pointer, clock, window, console};
+        return scan::ScanFacilities{screen, pointer, own_windows, clock, window, console};
     }
 };
 
 // A worker thread running the scan cycle against `desktop`, reaching the real window
 // through `link`; everything it uses is shared, so it may outlive the caller's scope.
 template <typename Desktop>
-std::thread start_fake_worker(std::shared_ptr<RunState> state, WorkerId id,
+std::thread start_fake_worker(std::shared_ptr<scan::RunState> state, scan::WorkerId id,
                               std::shared_ptr<scan::WindowLink> link,
                               std::shared_ptr<Desktop> desktop) {
     return std::thread([state, id, link, desktop] {
-        scan::find_text(*state, id,
-                        scan::ScanFacilities{desktop->screen, desktop->pointer, desktop->clock,
-                                             *link, desktop->console});
+        scan::find_text(
+            *state, id,
+            scan::ScanFacilities{desktop->screen, desktop->pointer, desktop->own_windows,
+                                 desktop->clock, *link, desktop->console});
     });
 }
 

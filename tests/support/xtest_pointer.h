@@ -3,7 +3,7 @@
 #include <QPoint>
 #include <functional>
 
-#include "scan/x11_display.h"
+#include "platform/x11/x11_display.h"
 
 namespace testing_support {
 
@@ -21,7 +21,7 @@ class XTestPointer {
     void drag(QPoint from, QPoint to);
 
   private:
-    scan::X11Display display_;
+    platform::X11Display display_;
     std::function<void()> wait_;
 };
 

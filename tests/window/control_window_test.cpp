@@ -14,6 +14,7 @@
 
 #include "commands.h"
 #include "control_window.h"
+#include "support/current_desktop.h"
 #include "support/scan_fakes.h"
 
 namespace {
@@ -36,18 +37,20 @@ struct WorkerDesktop : FakeDesktop {
 class ControlWindowTest : public testing::Test {
   protected:
     void SetUp() override {
-        window = new ControlWindow(state, console, [this](WorkerId id, auto link) {
-            launched.push_back(id);
-            if (!run_workers) {
-                return;
-            }
-            auto desktop = std::make_shared<WorkerDesktop>();
-            if (prepare_desktop) {
-                prepare_desktop(*desktop);
-            }
-            desktops.push_back(desktop);
-            threads.push_back(testing_support::start_fake_worker(state, id, link, desktop));
-        });
+        window = new ControlWindow(
+            state, console, testing_support::current_desktop(),
+            [this](scan::WorkerId id, auto link) {
+                launched.push_back(id);
+                if (!run_workers) {
+                    return;
+                }
+                auto desktop = std::make_shared<WorkerDesktop>();
+                if (prepare_desktop) {
+                    prepare_desktop(*desktop);
+                }
+                desktops.push_back(desktop);
+                threads.push_back(testing_support::start_fake_worker(state, id, link, desktop));
+            });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -72,12 +75,12 @@ class ControlWindowTest : public testing::Test {
         return label->palette().color(QPalette::WindowText).name();
     }
 
-    std::shared_ptr<RunState> state = std::make_shared<RunState>();
+    std::shared_ptr<scan::RunState> state = std::make_shared<scan::RunState>();
     std::shared_ptr<EventLog> console_log = std::make_shared<EventLog>();
     std::shared_ptr<testing_support::FakeConsole> console =
         std::make_shared<testing_support::FakeConsole>(*console_log);
     QPointer<ControlWindow> window;
-    std::vector<WorkerId> launched;
+    std::vector<scan::WorkerId> launched;
     bool run_workers = false;
     std::function<void(WorkerDesktop&)> prepare_desktop;
     std::vector<std::shared_ptr<WorkerDesktop>> desktops;
@@ -316,7 +319,7 @@ TEST_F(ControlWindowTest, LateErrorOfAReplacedWorkerChangesNothing) {
     start_program(*window);
     stop_program(*window);
     start_program(*window);
-    show_error_state(*window, 1);
+    show_error_state(*window, 1, "the engine is gone");
     EXPECT_TRUE(state->running);
     EXPECT_EQ(window->status_label->text(), "Статус: работает");
 }

@@ -10,9 +10,9 @@
 #include <exception>
 #include <thread>
 
+#include "platform/x11/x11_capture.h"
+#include "platform/x11/x11_display.h"
 #include "program_process.h"
-#include "scan/x11_capture.h"
-#include "scan/x11_display.h"
 #include "support/scene_process.h"
 
 using namespace std::chrono_literals;
@@ -44,8 +44,8 @@ int main(int argc, char** argv) {
                 }
             }
             if (!shot && std::chrono::steady_clock::now() >= shot_at) {
-                scan::X11Display display;
-                scan::X11Capture capture(display.get());
+                platform::X11Display display;
+                platform::X11Capture capture(display.get());
                 const scan::Image screen = capture.capture_screen();
                 if (pixWrite(argv[1], screen.get(), IFF_PNG) != 0) {
                     std::fprintf(stderr, "demo: cannot write %s\n", argv[1]);

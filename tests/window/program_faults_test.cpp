@@ -60,15 +60,19 @@ TEST(DesktopProgramFaults, MissingLanguageDataShowsTheErrorState) {
     EXPECT_EQ(program.process().wait(0ms), std::nullopt) << "the program ended";
 }
 
-TEST(DesktopProgramFaults, WaylandSessionSaysWhatItReaches) {
+// A Wayland desktop that offers no way to read the screen or click: the window still
+// shows, and Start ends in the error state with the reason, instead of scanning a black
+// screen as if all were well.
+TEST(DesktopProgramFaults, UnsupportedWaylandDesktopShowsTheErrorState) {
     SceneProcess scene(word_scene);
-    ProgramProcess program({{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}});
+    ProgramProcess program(
+        {{"WAYLAND_DISPLAY", "wayland-glimmertap-none"}, {"XDG_SESSION_TYPE", "wayland"}});
     program.press("start_button");
-    EXPECT_TRUE(program.process().wait_for_prefix("Найдено:", 20s));
-    const std::string errors = program.process().error_output();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
-    EXPECT_THAT(errors, testing::StartsWith("glimmertap: this is a Wayland session"));
-    EXPECT_THAT(errors, testing::HasSubstr("X11 windows"));
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
+    EXPECT_THAT(program.process().error_output(),
+                testing::HasSubstr("glimmertap: scanning stopped: this Wayland desktop does not "
+                                   "let programs read the screen or click"));
+    EXPECT_TRUE(scene.presses().empty());
 }
 
 // Run on a display without MIT-SHM: plain XGetImage serves, and scanning works.

@@ -11,8 +11,9 @@
 #include <X11/Xutil.h>
 
 #include "control_window.h"
-#include "scan/x11_capture.h"
-#include "scan/x11_pointer.h"
+#include "platform/x11/x11_capture.h"
+#include "platform/x11/x11_pointer.h"
+#include "support/current_desktop.h"
 #include "support/scan_fakes.h"
 
 namespace testing_support {
@@ -100,8 +101,9 @@ ProgramProcess::ProgramProcess(
     origin_ = QPoint(x, y);
 
     // A window of the same build, laid out but not shown, tells where each widget is.
-    reference_ = std::make_unique<ControlWindow>(
-        std::make_shared<RunState>(), std::make_shared<SilentConsole>(), [](WorkerId, auto) {});
+    reference_ = std::make_unique<ControlWindow>(std::make_shared<scan::RunState>(),
+                                                 std::make_shared<SilentConsole>(),
+                                                 current_desktop(), [](scan::WorkerId, auto) {});
     reference_->setAttribute(Qt::WA_DontShowOnScreen);
     reference_->show();
 }
@@ -121,7 +123,7 @@ QPoint ProgramProcess::on_screen(const char* widget) const {
 
 void ProgramProcess::press(const char* widget) {
     const QPoint at = on_screen(widget);
-    scan::X11Pointer(display_.get()).click_at(at.x(), at.y());
+    platform::X11Pointer(display_.get()).click_at(at.x(), at.y());
 }
 
 bool ProgramProcess::wait_for_overlay(std::chrono::milliseconds timeout) {
@@ -166,7 +168,7 @@ bool ProgramProcess::label_shows(const char* name, const QString& text, const ch
     label->setPalette(previous_palette);
     reference_->layout()->activate();
 
-    scan::X11Capture capture(display_.get());
+    platform::X11Capture capture(display_.get());
     const scan::Image screen = capture.capture_screen();
     const int top = qRound(row.y() * reference_->devicePixelRatioF());
     for (int y = 0; y < expected.height(); ++y) {

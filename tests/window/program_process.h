@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "scan/x11_display.h"
+#include "platform/x11/x11_display.h"
 #include "support/child_process.h"
 
 class ControlWindow;
@@ -40,7 +40,7 @@ class ProgramProcess {
     QPoint on_screen(const char* widget) const;
 
     std::unique_ptr<ChildProcess> process_;
-    scan::X11Display display_;
+    platform::X11Display display_;
     unsigned long window_ = 0;
     QPoint origin_;
     std::unique_ptr<ControlWindow> reference_;

@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "control_window.h"
+#include "support/current_desktop.h"
 #include "support/scan_fakes.h"
 
 namespace {
@@ -20,15 +21,17 @@ using testing_support::FakeDesktop;
 class StressTest : public testing::Test {
   protected:
     void SetUp() override {
-        window = new ControlWindow(state, console, [this](WorkerId id, auto link) {
-            auto desktop = std::make_shared<FakeDesktop>();
-            desktop->screen.reading.data = {{"пропустить", 90, 1000, 500, 40, 10}};
-            desktop->clock.on_sleep = [](double) {
-                std::this_thread::sleep_for(std::chrono::microseconds(300));
-            };
-            desktops.push_back(desktop);
-            threads.push_back(testing_support::start_fake_worker(state, id, link, desktop));
-        });
+        window = new ControlWindow(
+            state, console, testing_support::current_desktop(),
+            [this](scan::WorkerId id, auto link) {
+                auto desktop = std::make_shared<FakeDesktop>();
+                desktop->screen.reading.data = {{"пропустить", 90, 1000, 500, 40, 10}};
+                desktop->clock.on_sleep = [](double) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(300));
+                };
+                desktops.push_back(desktop);
+                threads.push_back(testing_support::start_fake_worker(state, id, link, desktop));
+            });
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -54,7 +57,7 @@ class StressTest : public testing::Test {
         return counts;
     }
 
-    std::shared_ptr<RunState> state = std::make_shared<RunState>();
+    std::shared_ptr<scan::RunState> state = std::make_shared<scan::RunState>();
     std::shared_ptr<EventLog> console_log = std::make_shared<EventLog>();
     std::shared_ptr<testing_support::FakeConsole> console =
         std::make_shared<testing_support::FakeConsole>(*console_log);

@@ -1,0 +1,215 @@
+#include "platform/x11/x11_capture.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+#include "platform/x11/x11_display.h"
+
+namespace platform {
+namespace {
+
+struct XImageDeleter {
+    void operator()(XImage* image) const { XDestroyImage(image); }
+};
+using XImagePtr = std::unique_ptr<XImage, XImageDeleter>;
+
+// An image header over memory that is not Xlib's (the shared segment): the memory stays.
+struct BorrowedXImageDeleter {
+    void operator()(XImage* image) const {
+        image->data = nullptr;
+        XDestroyImage(image);
+    }
+};
+using BorrowedXImagePtr = std::unique_ptr<XImage, BorrowedXImageDeleter>;
+
+// Position and width of a colour channel within a pixel value, from its mask.
+struct ChannelMask {
+    int shift = 0;
+    int bits = 0;
+    explicit ChannelMask(unsigned long mask) {
+        if (mask != 0) {
+            shift = std::countr_zero(mask);
+            bits = std::popcount(mask);
+        }
+    }
+    std::uint32_t value(unsigned long pixel, unsigned long mask) const {
+        if (bits == 0) {
+            return 0;
+        }
+        const unsigned long raw = (pixel & mask) >> shift;
+        return static_cast<std::uint32_t>(raw * 255 / ((1ul << bits) - 1));
+    }
+};
+
+// Copies the rows of an X image into a Leptonica RGB image, from row `first_row` on.
+void copy_rows(XImage* ximage, Pix* image, int first_row) {
+    const int wpl = pixGetWpl(image);
+    std::uint32_t* out = pixGetData(image) + static_cast<std::ptrdiff_t>(first_row) * wpl;
+    const bool common_layout =
+        ximage->bits_per_pixel == 32 && ximage->red_mask == 0xff0000 &&
+        ximage->green_mask == 0xff00 && ximage->blue_mask == 0xff &&
+        (ximage->byte_order == LSBFirst) == (std::endian::native == std::endian::little);
+    const ChannelMask red(ximage->red_mask), green(ximage->green_mask), blue(ximage->blue_mask);
+    for (int y = 0; y < ximage->height; ++y) {
+        std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * wpl;
+        if (common_layout) {
+            // 0x00RRGGBB in native order becomes Leptonica's 0xRRGGBBAA.
+            const auto* in = reinterpret_cast<const std::uint32_t*>(
+                ximage->data + static_cast<std::ptrdiff_t>(y) * ximage->bytes_per_line);
+            for (int x = 0; x < ximage->width; ++x) {
+                row[x] = (in[x] << 8) | 0xffu;
+            }
+            continue;
+        }
+        for (int x = 0; x < ximage->width; ++x) {
+            const unsigned long pixel = XGetPixel(ximage, x, y);
+            row[x] = (red.value(pixel, ximage->red_mask) << L_RED_SHIFT) |
+                     (green.value(pixel, ximage->green_mask) << L_GREEN_SHIFT) |
+                     (blue.value(pixel, ximage->blue_mask) << L_BLUE_SHIFT) | 0xffu;
+        }
+    }
+}
+
+}  // namespace
+
+struct X11Capture::SharedSegment {
+    Display* display = nullptr;
+    XShmSegmentInfo info{};
+    std::size_t size = 0;
+    bool attached = false;
+
+    ~SharedSegment() {
+        if (attached) {
+            XShmDetach(display, &info);
+            XSync(display, False);
+        }
+        if (info.shmaddr != nullptr && info.shmaddr != reinterpret_cast<char*>(-1)) {
+            shmdt(info.shmaddr);
+        }
+    }
+};
+
+X11Capture::X11Capture(Display* display)
+    : display_(display), shm_usable_(XShmQueryExtension(display) == True) {}
+
+X11Capture::~X11Capture() = default;
+
+scan::Region X11Capture::screen_area() {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes) == 0) {
+        throw std::runtime_error("cannot read the size of the X screen");
+    }
+    return scan::Region{0, 0, attributes.width, attributes.height};
+}
+
+scan::Image X11Capture::capture_area(const scan::Region& area) {
+    scan::Image image = scan::make_image_for_overwrite(area.width, area.height);
+    if (shm_usable_) {
+        try {
+            capture_with_shm(area, image);
+            return image;
+        } catch (const std::exception&) {
+            // A server that offers MIT-SHM may still refuse our segment (another host, or
+            // another IPC namespace); from then on use the plain request.
+            shared_.reset();
+            shm_usable_ = false;
+        }
+    }
+    capture_with_xgetimage(area, image);
+    return image;
+}
+
+int X11Capture::rows_per_band(int width) {
+    return std::max(1, band_bytes / row_bytes(width));
+}
+
+int X11Capture::row_bytes(int width) {
+    const int screen = DefaultScreen(display_);
+    // A header only, to learn how the server's pixels are laid out in a row.
+    const BorrowedXImagePtr row(XCreateImage(display_, DefaultVisual(display_, screen),
+                                             static_cast<unsigned>(DefaultDepth(display_, screen)),
+                                             ZPixmap, 0, nullptr, static_cast<unsigned>(width), 1,
+                                             32, 0));
+    if (!row) {
+        throw std::runtime_error("cannot describe an X image of the screen");
+    }
+    return std::max(1, row->bytes_per_line);
+}
+
+void X11Capture::capture_with_xgetimage(const scan::Region& area, scan::Image& image) {
+    const int band = rows_per_band(area.width);
+    for (int y = 0; y < area.height; y += band) {
+        const int rows = std::min(band, area.height - y);
+        X11ErrorTrap trap(display_);
+        const XImagePtr ximage(XGetImage(display_, DefaultRootWindow(display_), area.x, area.y + y,
+                                         static_cast<unsigned>(area.width),
+                                         static_cast<unsigned>(rows), AllPlanes, ZPixmap));
+        const std::string error = trap.sync();
+        if (!ximage) {
+            throw std::runtime_error("cannot capture the X screen" +
+                                     (error.empty() ? std::string() : ": " + error));
+        }
+        copy_rows(ximage.get(), image.get(), y);
+    }
+}
+
+void X11Capture::capture_with_shm(const scan::Region& area, scan::Image& image) {
+    const int screen = DefaultScreen(display_);
+    const int band = std::min(rows_per_band(area.width), area.height);
+    const std::size_t needed =
+        static_cast<std::size_t>(row_bytes(area.width)) * static_cast<std::size_t>(band);
+    if (!shared_ || shared_->size < needed) {
+        shared_.reset();
+        auto shared = std::make_unique<SharedSegment>();
+        shared->display = display_;
+        shared->size = std::max<std::size_t>(needed, band_bytes);
+        shared->info.shmid = shmget(IPC_PRIVATE, shared->size, IPC_CREAT | 0600);
+        if (shared->info.shmid < 0) {
+            throw std::runtime_error("cannot create a shared memory segment");
+        }
+        shared->info.shmaddr = static_cast<char*>(shmat(shared->info.shmid, nullptr, 0));
+        // Marked for removal at once, so that the segment goes with the process however it ends.
+        shmctl(shared->info.shmid, IPC_RMID, nullptr);
+        if (shared->info.shmaddr == reinterpret_cast<char*>(-1)) {
+            throw std::runtime_error("cannot attach the shared memory segment");
+        }
+        shared->info.readOnly = False;
+        X11ErrorTrap trap(display_);
+        XShmAttach(display_, &shared->info);
+        if (const std::string error = trap.sync(); !error.empty()) {
+            throw std::runtime_error("the X server cannot attach the shared memory: " + error);
+        }
+        shared->attached = true;
+        shared_ = std::move(shared);
+    }
+    for (int y = 0; y < area.height; y += band) {
+        // A header over the segment for this band; the last band is usually shorter.
+        const BorrowedXImagePtr ximage(XShmCreateImage(
+            display_, DefaultVisual(display_, screen),
+            static_cast<unsigned>(DefaultDepth(display_, screen)), ZPixmap, shared_->info.shmaddr,
+            &shared_->info, static_cast<unsigned>(area.width),
+            static_cast<unsigned>(std::min(band, area.height - y))));
+        if (!ximage) {
+            throw std::runtime_error("cannot create a shared memory image");
+        }
+        X11ErrorTrap trap(display_);
+        const Bool done = XShmGetImage(display_, DefaultRootWindow(display_), ximage.get(), area.x,
+                                       area.y + y, AllPlanes);
+        if (const std::string error = trap.sync(); done == False || !error.empty()) {
+            throw std::runtime_error("cannot capture the X screen through shared memory: " + error);
+        }
+        copy_rows(ximage.get(), image.get(), y);
+    }
+}
+
+}  // namespace platform

@@ -1,9 +1,0 @@
-#pragma once
-
-namespace scan {
-
-// Whether a compositing manager runs on the X display, so that translucent windows show
-// what lies beneath them. Without one (Xvfb, a bare X server), they show plain colour.
-bool compositor_running();
-
-}  // namespace scan
