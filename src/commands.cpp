@@ -36,18 +36,21 @@ void start_program(ControlWindow& window) {
     // cycle sees the change at its next top-of-cycle check and ends there.
     const scan::WorkerId id = state.current_worker + 1;
     state.current_worker = id;
+    state.notify_change();
     try {
         window.launch_worker(id);
     } catch (const std::exception& error) {
         const std::string reason = std::string("cannot start scanning: ") + error.what();
         window.console().write_error("glimmertap: " + reason);
         state.running = false;
+        state.notify_change();
         show_stopped(window, "Статус: ошибка", reason);
     }
 }
 
 void stop_program(ControlWindow& window) {
     window.state().running = false;
+    window.state().notify_change();
     show_stopped(window, "Статус: остановлена");
 }
 
@@ -80,6 +83,7 @@ void reset_region(ControlWindow& window) {
 
 void close_program(ControlWindow& window) {
     window.state().running = false;
+    window.state().notify_change();
     // Posts that workers make from now on have nowhere to go and are dropped.
     window.ui().close();
     window.deleteLater();
@@ -92,5 +96,6 @@ void show_error_state(ControlWindow& window, scan::WorkerId worker, const std::s
         return;
     }
     state.running = false;
+    state.notify_change();
     show_stopped(window, "Статус: ошибка", reason);
 }

@@ -29,16 +29,17 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<platform::Desktop> desktop = platform::load_desktop(choice);
     auto state = std::make_shared<scan::RunState>();
-    const std::string engine_data = scan::engine_data_path(scan::TESSERACT_PATH);
+    auto engines =
+        std::make_shared<scan::EngineShelf>(scan::engine_data_path(scan::TESSERACT_PATH));
 
-    auto* window =
-        new ControlWindow(state, console, desktop,
-                          [state, console, sessions = desktop->sessions(), engine_data](
-                              scan::WorkerId id, auto link) {
-                              std::thread(scan::run_scan_worker, state, id, std::move(link),
-                                          console, sessions, engine_data)
-                                  .detach();
-                          });
+    auto* window = new ControlWindow(
+        state, console, desktop,
+        [state, console, sessions = desktop->sessions(), engines](scan::WorkerId id, auto link) {
+            std::thread([=, link = std::move(link)] {
+                scan::run_scan_worker(state, id, link, console, sessions, engines);
+                platform::release_freed_memory();
+            }).detach();
+        });
     window->show();
     const int code = QApplication::exec();
 

@@ -9,10 +9,6 @@
 namespace scan {
 namespace {
 
-bool still_current(const RunState& state, WorkerId me) {
-    return state.running.load() && state.current_worker.load() == me;
-}
-
 // One cycle after the top-of-cycle check. Returns normally or throws.
 void run_cycle(RunState& state, const ScanFacilities& f) {
     const std::optional<Region> region = state.search_region();
@@ -69,7 +65,7 @@ void run_cycle(RunState& state, const ScanFacilities& f) {
 
 void find_text(RunState& state, WorkerId me, const ScanFacilities& facilities) {
     try {
-        while (still_current(state, me)) {
+        while (state.is_current(me)) {
             run_cycle(state, facilities);
         }
     } catch (const std::exception& error) {
@@ -80,7 +76,7 @@ void find_text(RunState& state, WorkerId me, const ScanFacilities& facilities) {
 void end_worker_on_error(const RunState& state, WorkerId me, WindowLink& window, Console& console,
                          std::string_view reason) {
     console.write_error("glimmertap: scanning stopped: " + std::string(reason));
-    if (still_current(state, me)) {
+    if (state.is_current(me)) {
         window.post_stopped_on_error(me, std::string(reason));
     }
 }

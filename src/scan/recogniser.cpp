@@ -67,8 +67,9 @@ WordTable read_words(tesseract::TessBaseAPI& api) {
     return words;
 }
 
-// Engines are loaded one at a time: loading reads and writes the engine's global
-// parameters, which are not guarded against other threads.
+// Engines are loaded and ended one at a time: loading reads and writes the engine's global
+// parameters and its shared cache of language data, which are not guarded against other
+// threads.
 std::mutex loading;
 
 }  // namespace
@@ -91,6 +92,8 @@ Recogniser::Recogniser(const std::string& data_path) : api_(new tesseract::TessB
 }
 
 Recogniser::~Recogniser() {
+    // Ending an engine releases the language data that engines share, as loading takes it.
+    const std::lock_guard lock(loading);
     api_->End();
 }
 

@@ -4,7 +4,6 @@
 
 #include "scan/capture_screen_reader.h"
 #include "scan/find_text.h"
-#include "scan/recogniser.h"
 #include "scan/system_clock.h"
 
 namespace scan {
@@ -12,12 +11,19 @@ namespace scan {
 void run_scan_worker(std::shared_ptr<RunState> state, WorkerId me,
                      std::shared_ptr<WindowLink> window, std::shared_ptr<Console> console,
                      std::shared_ptr<const platform::SessionOpener> desktop,
-                     std::string engine_data_path) {
+                     std::shared_ptr<EngineShelf> engines) {
+    if (!state->is_current(me)) {
+        return;  // replaced or stopped before it began: it would end at its first check
+    }
     try {
+        const std::optional<EngineShelf::Lease> engine =
+            engines->take([&] { return state->is_current(me); });
+        if (!engine) {
+            return;
+        }
         const std::unique_ptr<platform::DesktopSession> session = desktop->open_session();
-        Recogniser recogniser(engine_data_path);
-        CaptureScreenReader screen(session->capture(), recogniser);
-        SystemClock clock;
+        CaptureScreenReader screen(session->capture(), **engine);
+        SystemClock clock(*state, me);
         find_text(*state, me,
                   ScanFacilities{screen, session->pointer(), session->own_windows(), clock, *window,
                                  *console});

@@ -31,10 +31,12 @@ struct Worker {
         state->running = true;
         state->current_worker = 1;
         thread = std::thread(run_scan_worker, state, 1, window, console,
-                             testing_support::worker_sessions(), data_path);
+                             testing_support::worker_sessions(),
+                             std::make_shared<EngineShelf>(data_path));
     }
     void stop() {
         state->running = false;
+        state->notify_change();
         if (thread.joinable()) {
             thread.join();
         }

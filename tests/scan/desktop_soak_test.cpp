@@ -115,7 +115,7 @@ TEST(DesktopSoak, EndedWorkersLeaveNoDescriptorOrThread) {
         state->running = true;
         state->current_worker = 1;
         std::thread worker(run_scan_worker, state, 1, window, console,
-                           testing_support::worker_sessions(), std::string());
+                           testing_support::worker_sessions(), std::make_shared<EngineShelf>(""));
         while (log->count_prefix("entries") == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -146,7 +146,7 @@ TEST(DesktopSoak, RegionThatLeftTheScreenClicksNothingOutsideIt) {
         state->running = true;
         state->current_worker = 1;
         std::thread worker(run_scan_worker, state, 1, window, console,
-                           testing_support::worker_sessions(), std::string());
+                           testing_support::worker_sessions(), std::make_shared<EngineShelf>(""));
         while (log->count_prefix("entries") < 2) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }

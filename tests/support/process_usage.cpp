@@ -2,19 +2,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include <unistd.h>
 
 namespace testing_support {
+namespace {
 
-std::size_t resident_bytes() {
-    std::ifstream statm("/proc/self/statm");
-    std::size_t size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+std::string proc(pid_t pid, const char* entry) {
+    return "/proc/" + (pid == 0 ? std::string("self") : std::to_string(pid)) + "/" + entry;
 }
 
-static std::size_t entries(const char* folder) {
+std::size_t entries(const std::string& folder) {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) {
         ++n;
@@ -22,11 +21,21 @@ static std::size_t entries(const char* folder) {
     return n;
 }
 
-std::size_t open_descriptors() {
-    return entries("/proc/self/fd");
+}  // namespace
+
+std::size_t resident_bytes(pid_t pid) {
+    std::ifstream statm(proc(pid, "statm"));
+    std::size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
-std::size_t thread_count() {
-    return entries("/proc/self/task");
+
+std::size_t open_descriptors(pid_t pid) {
+    return entries(proc(pid, "fd"));
+}
+
+std::size_t thread_count(pid_t pid) {
+    return entries(proc(pid, "task"));
 }
 
 }  // namespace testing_support

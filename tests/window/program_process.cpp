@@ -9,6 +9,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "control_window.h"
 #include "platform/x11/x11_capture.h"
@@ -79,10 +81,11 @@ bool overlay_shown(Display* display, Window control_window) {
 
 }  // namespace
 
-ProgramProcess::ProgramProcess(
-    const std::map<std::string, std::optional<std::string>>& environment) {
-    process_ =
-        std::make_unique<ChildProcess>(std::vector<std::string>{GLIMMERTAP_PROGRAM}, environment);
+ProgramProcess::ProgramProcess(const std::map<std::string, std::optional<std::string>>& environment,
+                               const Launcher& launcher) {
+    std::vector<std::string> argv = launcher.command;
+    argv.push_back(GLIMMERTAP_PROGRAM);
+    process_ = std::make_unique<ChildProcess>(argv, environment);
     for (int i = 0; i < 200 && window_ == 0; ++i) {
         window_ = find_program_window(display_.get());
         if (window_ == 0) {
@@ -124,6 +127,44 @@ QPoint ProgramProcess::on_screen(const char* widget) const {
 void ProgramProcess::press(const char* widget) {
     const QPoint at = on_screen(widget);
     platform::X11Pointer(display_.get()).click_at(at.x(), at.y());
+}
+
+void ProgramProcess::type_into(const char* entry, const std::string& text) {
+    press(entry);
+    Display* display = display_.get();
+    auto key = [display](KeySym symbol, bool shift) {
+        const KeyCode shift_key = XKeysymToKeycode(display, XK_Shift_L);
+        const KeyCode code = XKeysymToKeycode(display, symbol);
+        if (shift) {
+            XTestFakeKeyEvent(display, shift_key, True, CurrentTime);
+        }
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        if (shift) {
+            XTestFakeKeyEvent(display, shift_key, False, CurrentTime);
+        }
+    };
+    // Select everything (Ctrl+A), then type over it.
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    XTestFakeKeyEvent(display, control, True, CurrentTime);
+    key(XK_a, false);
+    XTestFakeKeyEvent(display, control, False, CurrentTime);
+    for (const char c : text) {
+        const bool upper = c >= 'A' && c <= 'Z';
+        std::string name(1, upper ? static_cast<char>(c - 'A' + 'a') : c);
+        for (const auto& [sign, sign_name] : {std::pair{'.', "period"},
+                                              {',', "comma"},
+                                              {'-', "minus"},
+                                              {' ', "space"},
+                                              {'_', "underscore"}}) {
+            if (c == sign) {
+                name = sign_name;
+            }
+        }
+        key(XStringToKeysym(name.c_str()), upper || c == '_');
+    }
+    XSync(display, False);
+    std::this_thread::sleep_for(200ms);  // the program has taken the keys
 }
 
 bool ProgramProcess::wait_for_overlay(std::chrono::milliseconds timeout) {

@@ -12,6 +12,13 @@ class ControlWindow;
 
 namespace testing_support {
 
+// A command that starts the program given as its last argument (a shell that closes a
+// standard stream first, for instance).
+struct Launcher {
+    explicit Launcher(std::vector<std::string> command) : command(std::move(command)) {}
+    std::vector<std::string> command;
+};
+
 // The real program binary on the test's display, driven as a user would: buttons pressed
 // with XTEST clicks, the close request sent by the window system, the labels compared
 // pixel for pixel with a window of the same build in this process.
@@ -19,11 +26,14 @@ class ProgramProcess {
   public:
     // `environment` changes the program's environment (see ChildProcess).
     explicit ProgramProcess(
-        const std::map<std::string, std::optional<std::string>>& environment = {});
+        const std::map<std::string, std::optional<std::string>>& environment = {},
+        const Launcher& launcher = Launcher({}));
     ~ProgramProcess();
 
     // Clicks the widget of that object name, as a user would.
     void press(const char* widget);
+    // Replaces the text of the entry of that object name by typing `text` (ASCII) into it.
+    void type_into(const char* entry, const std::string& text);
     // Waits until the program's region overlay is on the screen.
     bool wait_for_overlay(std::chrono::milliseconds timeout = 10s);
     // Asks the window to close, as the window manager does.

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "scan/recogniser.h"
+
+namespace scan {
+
+// The program's one recognition engine, lent to one worker at a time. Loading takes a while
+// and a loaded engine holds tens of megabytes: a worker started while an earlier one is
+// still finishing its cycle waits for the engine instead of loading a second one, and a
+// Start after a Stop finds it loaded.
+class EngineShelf {
+  public:
+    // `data_path`: the language data folder; empty for the engine's own default.
+    explicit EngineShelf(std::string data_path) : data_path_(std::move(data_path)) {}
+
+    // The engine while a worker holds it; it goes back to the shelf with the lease.
+    class Lease {
+      public:
+        Lease(EngineShelf& shelf, std::unique_ptr<Recogniser> engine)
+            : shelf_(&shelf), engine_(std::move(engine)) {}
+        Lease(Lease&& other) noexcept = default;
+        Lease& operator=(Lease&&) = delete;
+        ~Lease() {
+            if (shelf_ != nullptr && engine_) {
+                shelf_->give_back(std::move(engine_));
+            }
+        }
+        Recogniser& operator*() const { return *engine_; }
+
+      private:
+        EngineShelf* shelf_;
+        std::unique_ptr<Recogniser> engine_;
+    };
+
+    // The engine, once no other worker holds it, loaded at the first call. Empty when
+    // `still_wanted` turns false while waiting. Throws as Recogniser does.
+    std::optional<Lease> take(const std::function<bool()>& still_wanted);
+
+  private:
+    void give_back(std::unique_ptr<Recogniser> engine);
+
+    const std::string data_path_;
+    std::mutex mutex_;
+    std::condition_variable returned_;
+    std::unique_ptr<Recogniser> engine_;  // loaded and on the shelf
+    bool lent_ = false;
+};
+
+}  // namespace scan
