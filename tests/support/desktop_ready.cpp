@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -324,14 +324,21 @@ int wait_for_compositor(Display* display) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string what = argc > 1 ? argv[1] : "";
-    if (what.empty() || (what == "background") != (argc == 3) || argc > 3) {
+    const std::map<std::string, int (*)(Display*, const char*)> parts{
+        {"background",
+         [](Display* display, const char* colour) { return set_background(display, colour); }},
+        {"window-manager",
+         [](Display* display, const char*) { return wait_for_window_manager(display); }},
+        {"panel", [](Display* display, const char*) { return wait_for_panel(display); }},
+        {"compositor", [](Display* display, const char*) { return wait_for_compositor(display); }},
+    };
+    const auto part = argc > 1 ? parts.find(argv[1]) : parts.end();
+    if (part == parts.end() || argc != (part->first == "background" ? 3 : 2)) {
         std::fprintf(stderr,
                      "usage: desktop_ready background RRGGBB | window-manager | panel | "
                      "compositor\n");
         return 2;
     }
-    std::optional<int> status;
     Display* display = nullptr;
     wait_until([&] { return (display = XOpenDisplay(nullptr)) != nullptr; });
     if (display == nullptr) {
@@ -340,19 +347,7 @@ int main(int argc, char** argv) {
     }
     // Windows come and go while this looks at them.
     XSetErrorHandler(ignore_errors);
-    if (what == "background") {
-        status = set_background(display, argv[2]);
-    } else if (what == "window-manager") {
-        status = wait_for_window_manager(display);
-    } else if (what == "panel") {
-        status = wait_for_panel(display);
-    } else if (what == "compositor") {
-        status = wait_for_compositor(display);
-    }
+    const int status = part->second(display, argc > 2 ? argv[2] : nullptr);
     XCloseDisplay(display);
-    if (!status) {
-        std::fprintf(stderr, "desktop_ready: unknown part: %s\n", what.c_str());
-        return 2;
-    }
-    return *status;
+    return status;
 }
