@@ -18,6 +18,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     xvfb xauth x11-utils imagemagick tesseract-ocr locales
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+    openbox tint2 picom
 )
 
 say() { printf '%s\n' "$*" >&2; }

@@ -17,66 +17,44 @@
 #include "platform/x11/x11_pointer.h"
 #include "support/current_desktop.h"
 #include "support/scan_fakes.h"
+#include "support/x11_top_level.h"
 
 namespace testing_support {
 namespace {
 
-// The mapped top-level window titled "Glimmertap", or 0.
+// The program's viewable window titled "Glimmertap", or 0. Under a window manager it sits
+// inside the manager's frame, not on the root.
 Window find_program_window(Display* display) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
-        return 0;
-    }
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; ++i) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-            attributes.map_state != IsViewable) {
-            continue;
-        }
+    for (const Window client : clients_of(display, "glimmertap")) {
         char* name = nullptr;
-        if (XFetchName(display, children[i], &name) != 0 && name != nullptr) {
-            if (std::string(name) == "Glimmertap") {
-                found = children[i];
-            }
+        const bool found = XFetchName(display, client, &name) != 0 && name != nullptr &&
+                           std::string(name) == "Glimmertap";
+        if (name != nullptr) {
             XFree(name);
         }
+        if (found) {
+            return client;
+        }
     }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
+    return 0;
 }
 
-// Whether a mapped top-level window of the program, other than its control window, covers
-// the screen's top-left corner: the region overlay.
+// Whether a viewable window of the program, other than its control window, covers the
+// screen's top-left corner: the region overlay.
 bool overlay_shown(Display* display, Window control_window) {
-    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count) == 0) {
-        return false;
-    }
-    bool found = false;
-    for (unsigned i = 0; i < count && !found; ++i) {
+    for (const Window client : clients_of(display, "glimmertap")) {
+        int x = 0, y = 0;
+        Window child = 0;
         XWindowAttributes attributes{};
-        if (children[i] == control_window ||
-            XGetWindowAttributes(display, children[i], &attributes) == 0 ||
-            attributes.map_state != IsViewable || attributes.x != 0 || attributes.y != 0 ||
-            attributes.width < 100) {
-            continue;
-        }
-        XClassHint hint{};
-        if (XGetClassHint(display, children[i], &hint) != 0) {
-            found = hint.res_name != nullptr && std::string(hint.res_name) == "glimmertap";
-            XFree(hint.res_name);
-            XFree(hint.res_class);
+        if (client != control_window && XGetWindowAttributes(display, client, &attributes) != 0 &&
+            attributes.width >= 100 &&
+            XTranslateCoordinates(display, client, DefaultRootWindow(display), 0, 0, &x, &y,
+                                  &child) != 0 &&
+            x == 0 && y == 0) {
+            return true;
         }
     }
-    if (children != nullptr) {
-        XFree(children);
-    }
-    return found;
+    return false;
 }
 
 }  // namespace
