@@ -12,12 +12,14 @@ BUILD_PACKAGES=(
     libicu-dev libx11-dev libxext-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation x11-utils
+    libwayland-dev wayland-protocols librust-wayland-protocols-dev
 )
 
 # What the tests and the headless demonstration need on top.
 TEST_PACKAGES=(
     xvfb xauth x11-utils imagemagick tesseract-ocr locales
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+    sway qt6-wayland
 )
 
 say() { printf '%s\n' "$*" >&2; }
