@@ -17,8 +17,8 @@
 #                          with the sources of a Rust crate (librust-wayland-protocols-dev)
 
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(WAYLAND_CLIENT IMPORTED_TARGET wayland-client)
-pkg_check_modules(WAYLAND_SCANNER wayland-scanner)
+pkg_check_modules(WAYLAND_CLIENT QUIET IMPORTED_TARGET wayland-client)
+pkg_check_modules(WAYLAND_SCANNER QUIET wayland-scanner)
 if(WAYLAND_SCANNER_FOUND)
     pkg_get_variable(WAYLAND_SCANNER_PROGRAM wayland-scanner wayland_scanner)
 endif()

@@ -25,16 +25,23 @@ QByteArray swaymsg(const QStringList& arguments) {
     return out;
 }
 
-QRect rect_of(const QJsonObject& node) {
-    const QJsonObject r = node["rect"].toObject();
-    return QRect(r["x"].toInt(), r["y"].toInt(), r["width"].toInt(), r["height"].toInt());
+QRect rect_of(const QJsonObject& box) {
+    return QRect(box["x"].toInt(), box["y"].toInt(), box["width"].toInt(), box["height"].toInt());
+}
+
+// The window's content: "rect" holds the borders too, "window_rect" is the content
+// within it.
+QRect content_of(const QJsonObject& node) {
+    const QRect outer = rect_of(node["rect"].toObject());
+    const QRect inner = rect_of(node["window_rect"].toObject());
+    return inner.translated(outer.topLeft());
 }
 
 // Depth first through tiled and floating children alike.
 std::optional<QRect> find_window(const QJsonObject& node, qint64 pid, const QString& title) {
     if (node["pid"].toInteger(-1) == pid && node["name"].toString() == title &&
         node["visible"].toBool()) {
-        return rect_of(node);
+        return content_of(node);
     }
     for (const char* children : {"nodes", "floating_nodes"}) {
         for (const QJsonValue& child : node[children].toArray()) {

@@ -14,8 +14,10 @@ namespace testing_support {
 // answer when it fails.
 void sway_command(const QString& command);
 
-// Where sway shows the toplevel window of process `pid` titled `title`, in layout
-// coordinates, once sway has it on screen.
+// Where sway shows the content of the toplevel window of process `pid` titled `title`
+// (without sway's borders and title bar), in layout coordinates, once it is on screen.
+// sway tells where it is going to put a window before it has: a client that has not yet
+// answered the change still has its window at the old place.
 std::optional<QRect> sway_window_rect(qint64 pid, const QString& title);
 
 // Moves that window (floating, as with_sway makes them) so that its top left corner is
