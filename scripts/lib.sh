@@ -9,9 +9,10 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-rus
-    libicu-dev libx11-dev libxext-dev libxtst-dev
+    libicu-dev libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-xinput-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation x11-utils
+    libwayland-dev wayland-protocols librust-wayland-protocols-dev
 )
 
 # What the tests and the headless demonstration need on top.
@@ -19,6 +20,7 @@ TEST_PACKAGES=(
     xvfb xauth x11-utils imagemagick tesseract-ocr locales
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     openbox tint2 picom
+    sway qt6-wayland
 )
 
 say() { printf '%s\n' "$*" >&2; }
