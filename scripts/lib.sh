@@ -12,12 +12,15 @@ BUILD_PACKAGES=(
     libicu-dev libx11-dev libxext-dev libxtst-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation x11-utils
+    libpipewire-0.3-dev
 )
 
 # What the tests and the headless demonstration need on top.
 TEST_PACKAGES=(
     xvfb xauth x11-utils imagemagick tesseract-ocr locales
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+    mutter pipewire pipewire-bin wireplumber xdg-desktop-portal dbus-daemon libglib2.0-bin
+    qt6-wayland
 )
 
 say() { printf '%s\n' "$*" >&2; }

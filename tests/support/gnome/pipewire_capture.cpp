@@ -109,6 +109,29 @@ void on_process(void* data) {
     pw_stream_queue_buffer(stream->stream, buffer);
 }
 
+void on_global(void* data, uint32_t id, uint32_t /*permissions*/, const char* type,
+               uint32_t /*version*/, const spa_dict* /*props*/) {
+    auto* nodes = static_cast<PipeWireCapture::Nodes*>(data);
+    if (std::strcmp(type, PW_TYPE_INTERFACE_Node) == 0) {
+        const std::lock_guard lock(nodes->mutex);
+        nodes->ids.insert(id);
+    }
+}
+
+void on_global_remove(void* data, uint32_t id) {
+    auto* nodes = static_cast<PipeWireCapture::Nodes*>(data);
+    const std::lock_guard lock(nodes->mutex);
+    nodes->ids.remove(id);
+}
+
+const pw_registry_events registry_events = [] {
+    pw_registry_events events{};
+    events.version = PW_VERSION_REGISTRY_EVENTS;
+    events.global = on_global;
+    events.global_remove = on_global_remove;
+    return events;
+}();
+
 const pw_stream_events stream_events = [] {
     pw_stream_events events{};
     events.version = PW_VERSION_STREAM_EVENTS;
@@ -130,6 +153,9 @@ PipeWireCapture::PipeWireCapture(int fd) {
     if (core_ == nullptr) {
         error_ = QStringLiteral("cannot connect to the PipeWire remote: ") +
                  QString::fromUtf8(std::strerror(errno));
+    } else {
+        registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
+        pw_registry_add_listener(registry_, &registry_listener_, &registry_events, &nodes_);
     }
     pw_thread_loop_unlock(loop_);
     pw_thread_loop_start(loop_);
@@ -140,6 +166,10 @@ PipeWireCapture::~PipeWireCapture() {
     for (auto& stream : streams_) {
         spa_hook_remove(&stream->listener);
         pw_stream_destroy(stream->stream);
+    }
+    if (registry_ != nullptr) {
+        spa_hook_remove(&registry_listener_);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
     }
     if (core_ != nullptr) {
         pw_core_disconnect(core_);
@@ -202,4 +232,9 @@ QString PipeWireCapture::state(int index) const {
     const Stream& stream = *streams_.at(static_cast<size_t>(index));
     const std::lock_guard lock(stream.mutex);
     return stream.state;
+}
+
+bool PipeWireCapture::has_node(quint32 node_id) const {
+    const std::lock_guard lock(nodes_.mutex);
+    return nodes_.ids.contains(node_id);
 }

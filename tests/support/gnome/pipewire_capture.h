@@ -5,14 +5,18 @@
 // of each is kept as a copy for the caller's thread.
 
 #include <QImage>
+#include <QSet>
 #include <QString>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include <spa/utils/hook.h>
+
 struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
+struct pw_registry;
 
 struct CapturedFrame {
     QImage image;        // a copy of the frame, in the stream's size
@@ -40,13 +44,23 @@ class PipeWireCapture {
     // The stream's last state, as PipeWire names it ("streaming", "error", ...), and its
     // error text when it has one.
     QString state(int index) const;
+    // Whether the remote still shows the node: a stream whose source went away only pauses,
+    // the node's removal from the registry is what tells.
+    bool has_node(quint32 node_id) const;
 
     struct Stream;
+    struct Nodes {
+        mutable std::mutex mutex;
+        QSet<quint32> ids;
+    };
 
   private:
     pw_thread_loop* loop_ = nullptr;
     pw_context* context_ = nullptr;
     pw_core* core_ = nullptr;
+    pw_registry* registry_ = nullptr;
+    spa_hook registry_listener_{};
+    Nodes nodes_;
     QString error_;
     std::vector<std::unique_ptr<Stream>> streams_;
 };

@@ -3,60 +3,24 @@
 // desktop session with every monitor shared, frames from PipeWire, and clicks that land in
 // a window where they were aimed; a refused consent; a closed session.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <memory>
 
 #include <spa/buffer/buffer.h>
-#include <spa/param/video/raw.h>
 
 #include "click_target.h"
-#include "pipewire_capture.h"
-#include "portal_client.h"
-#include "portal_stream.h"
+#include "portal_session_fixture.h"
 
 namespace {
 
-const QString remote_desktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
-const QString screen_cast = QStringLiteral("org.freedesktop.portal.ScreenCast");
 constexpr uint pointer_device = 2;
-constexpr uint monitor_source = 1;
-constexpr uint cursor_hidden = 1;
-constexpr int button_left = 272;  // BTN_LEFT
 
 QPoint pair_of(const QVariant& value) {
     return qdbus_cast<QPoint>(value.value<QDBusArgument>());
-}
-
-// Screen cast streams in the PipeWire graph (mutter's "Stream/Output/Video" nodes), as the
-// whole graph shows them, not the portal's restricted view.
-int screen_cast_nodes() {
-    QProcess dump;
-    dump.start(QStringLiteral("pw-dump"), {});
-    if (!dump.waitForFinished(10000)) {
-        return -1;
-    }
-    int count = 0;
-    for (const auto& object : QJsonDocument::fromJson(dump.readAllStandardOutput()).array()) {
-        const QJsonObject props =
-            object[QStringLiteral("info")][QStringLiteral("props")].toObject();
-        if (props[QStringLiteral("media.class")].toString() ==
-            QLatin1String("Stream/Output/Video")) {
-            ++count;
-        }
-    }
-    return count;
 }
 
 // The size in pixels of mutter's monitor "Meta-N", as with_mutter was asked for it.
@@ -67,92 +31,7 @@ QSize monitor_size(const QString& connector) {
     return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize();
 }
 
-class PortalChain : public testing::Test {
-  protected:
-    // CreateSession, SelectDevices (pointer), SelectSources (monitors), Start: the calls a
-    // client makes before it may read the screen and click.
-    PortalResponse start_session(bool multiple) {
-        const PortalResponse created = portal.request(
-            remote_desktop, QStringLiteral("CreateSession"),
-            {QVariantMap{{QStringLiteral("session_handle_token"), QStringLiteral("glimmertap")}}});
-        EXPECT_TRUE(created.error.isEmpty()) << created.error.toStdString();
-        EXPECT_TRUE(created.arrived && created.code == 0);
-        // The handle comes back as a string, not an object path.
-        session = created.results.value(QStringLiteral("session_handle")).toString();
-        const PortalResponse devices =
-            portal.request(remote_desktop, QStringLiteral("SelectDevices"),
-                           {QVariant::fromValue(QDBusObjectPath(session)),
-                            QVariantMap{{QStringLiteral("types"), pointer_device}}});
-        EXPECT_EQ(devices.code, 0u) << devices.error.toStdString();
-        const PortalResponse sources =
-            portal.request(screen_cast, QStringLiteral("SelectSources"),
-                           {QVariant::fromValue(QDBusObjectPath(session)),
-                            QVariantMap{{QStringLiteral("types"), monitor_source},
-                                        {QStringLiteral("multiple"), multiple},
-                                        {QStringLiteral("cursor_mode"), cursor_hidden}}});
-        EXPECT_EQ(sources.code, 0u) << sources.error.toStdString();
-        return portal.request(
-            remote_desktop, QStringLiteral("Start"),
-            {QVariant::fromValue(QDBusObjectPath(session)), QString(), QVariantMap()});
-    }
-
-    static QList<PortalStream> streams_of(const PortalResponse& started) {
-        const QVariant streams = started.results.value(QStringLiteral("streams"));
-        if (!streams.canConvert<QDBusArgument>()) {
-            return {};
-        }
-        return qdbus_cast<QList<PortalStream>>(streams.value<QDBusArgument>());
-    }
-
-    // OpenPipeWireRemote: a PipeWire connection that sees the session's streams only.
-    std::unique_ptr<PipeWireCapture> open_capture(const QList<PortalStream>& streams) {
-        QVariantList out;
-        const QString error =
-            portal.call(screen_cast, QStringLiteral("OpenPipeWireRemote"),
-                        {QVariant::fromValue(QDBusObjectPath(session)), QVariantMap()}, &out);
-        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-        if (!error.isEmpty() || out.isEmpty()) {
-            return nullptr;
-        }
-        const auto descriptor = out.constFirst().value<QDBusUnixFileDescriptor>();
-        auto capture = std::make_unique<PipeWireCapture>(::dup(descriptor.fileDescriptor()));
-        EXPECT_TRUE(capture->connected()) << capture->error().toStdString();
-        for (const PortalStream& stream : streams) {
-            capture->add_stream(stream.node_id);
-        }
-        return capture;
-    }
-
-    QString click(quint32 node_id, QPointF at) {
-        const auto handle = QVariant::fromValue(QDBusObjectPath(session));
-        QString error = portal.call(remote_desktop, QStringLiteral("NotifyPointerMotionAbsolute"),
-                                    {handle, QVariantMap(), node_id, at.x(), at.y()});
-        for (const uint state : {1u, 0u}) {
-            if (error.isEmpty()) {
-                error = portal.call(remote_desktop, QStringLiteral("NotifyPointerButton"),
-                                    {handle, QVariantMap(), button_left, state});
-            }
-        }
-        return error;
-    }
-
-    QString close_session() {
-        QDBusMessage message = QDBusMessage::createMethodCall(
-            PortalClient::service, session, QStringLiteral("org.freedesktop.portal.Session"),
-            QStringLiteral("Close"));
-        const QDBusMessage reply = QDBusConnection::sessionBus().call(message);
-        return reply.type() == QDBusMessage::ReplyMessage ? QString() : reply.errorMessage();
-    }
-
-    void TearDown() override {
-        if (!session.isEmpty()) {
-            close_session();
-        }
-    }
-
-    PortalClient portal{QDBusConnection::sessionBus()};
-    QString session;
-};
+using PortalChain = PortalSessionFixture;
 
 TEST_F(PortalChain, SharesEveryMonitorAndClicksWhereAsked) {
     // One window of its own colour on each monitor, to find in the frames and to click.
@@ -242,9 +121,10 @@ TEST_F(PortalChain, ClosedSessionLeavesNoStream) {
     EXPECT_TRUE(QTest::qWaitFor([] { return screen_cast_nodes() == 0; }, 5000));
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return capture->state(0) != QLatin1String("streaming"); }, 5000));
-    std::printf("after Close: stream state \"%s\", click: \"%s\"\n", qPrintable(capture->state(0)),
-                qPrintable(click(streams[0].node_id, QPointF(10, 10))));
-    EXPECT_NE(click(streams[0].node_id, QPointF(10, 10)), QString());
+    // The client's own stream only pauses; input is refused.
+    EXPECT_EQ(capture->state(0), QStringLiteral("paused"));
+    const QString refused = click(streams[0].node_id, QPointF(10, 10));
+    EXPECT_TRUE(refused.contains(QLatin1String("Invalid session"))) << refused.toStdString();
     session.clear();
 }
 
@@ -266,9 +146,10 @@ TEST_F(PortalChain, RefusedConsentStartsNothing) {
         EXPECT_EQ(started.code, c.response);
         EXPECT_TRUE(streams_of(started).isEmpty());
         EXPECT_EQ(screen_cast_nodes(), 0);
-        std::printf("refused with %s: click: \"%s\"\n", c.word, qPrintable(click(1, {1, 1})));
-        EXPECT_NE(click(1, QPointF(1, 1)), QString());
-        close_session();
+        // The frontend ends a refused session itself.
+        const QString refused = click(1, QPointF(1, 1));
+        EXPECT_TRUE(refused.contains(QLatin1String("Invalid session"))) << refused.toStdString();
+        EXPECT_NE(close_session(), QString()) << "the session object is still there";
         session.clear();
     }
     ASSERT_TRUE(consent.open(QIODevice::WriteOnly | QIODevice::Truncate));
