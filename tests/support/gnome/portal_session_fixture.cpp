@@ -19,6 +19,11 @@ constexpr uint monitor_source = 1;
 constexpr uint cursor_hidden = 1;
 constexpr int button_left = 272;  // BTN_LEFT
 
+void expect_granted(const PortalResponse& response) {
+    EXPECT_TRUE(response.arrived && response.code == 0)
+        << "response " << response.code << " " << response.error.toStdString();
+}
+
 }  // namespace
 
 PortalResponse PortalSessionFixture::start_session(bool multiple) {
@@ -29,22 +34,21 @@ PortalResponse PortalSessionFixture::start_session(bool multiple) {
         portal.request(remote_desktop, QStringLiteral("CreateSession"),
                        {QVariantMap{{QStringLiteral("session_handle_token"),
                                      QStringLiteral("glimmertap%1").arg(++session_count)}}});
-    EXPECT_TRUE(created.error.isEmpty()) << created.error.toStdString();
-    EXPECT_TRUE(created.arrived && created.code == 0);
+    expect_granted(created);
     // The handle comes back as a string, not an object path.
     session = created.results.value(QStringLiteral("session_handle")).toString();
     const PortalResponse devices =
         portal.request(remote_desktop, QStringLiteral("SelectDevices"),
                        {QVariant::fromValue(QDBusObjectPath(session)),
                         QVariantMap{{QStringLiteral("types"), pointer_device}}});
-    EXPECT_EQ(devices.code, 0u) << devices.error.toStdString();
+    expect_granted(devices);
     const PortalResponse sources =
         portal.request(screen_cast, QStringLiteral("SelectSources"),
                        {QVariant::fromValue(QDBusObjectPath(session)),
                         QVariantMap{{QStringLiteral("types"), monitor_source},
                                     {QStringLiteral("multiple"), multiple},
                                     {QStringLiteral("cursor_mode"), cursor_hidden}}});
-    EXPECT_EQ(sources.code, 0u) << sources.error.toStdString();
+    expect_granted(sources);
     return portal.request(
         remote_desktop, QStringLiteral("Start"),
         {QVariant::fromValue(QDBusObjectPath(session)), QString(), QVariantMap()});
