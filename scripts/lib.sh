@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation x11-utils
     libwayland-dev wayland-protocols librust-wayland-protocols-dev
+    libpipewire-0.3-dev
 )
 
 # What the tests and the headless demonstration need on top.
@@ -21,6 +22,7 @@ TEST_PACKAGES=(
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     openbox tint2 picom
     sway qt6-wayland
+    mutter pipewire pipewire-bin wireplumber xdg-desktop-portal dbus-daemon libglib2.0-bin
 )
 
 say() { printf '%s\n' "$*" >&2; }

@@ -1,0 +1,17 @@
+#include "consent.h"
+
+#include <QFile>
+#include <QString>
+
+quint32 consent_response() {
+    QFile file(qEnvironmentVariable("GLIMMERTAP_TEST_PORTAL_CONSENT"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QString word = QString::fromUtf8(file.readAll()).trimmed();
+    if (word.isEmpty() || word == QLatin1String("grant")) {
+        return 0;
+    }
+    // Any other word refuses too, so that a mistyped switch cannot pass for consent.
+    return word == QLatin1String("cancel") ? 1 : 2;
+}

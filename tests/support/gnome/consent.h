@@ -1,0 +1,12 @@
+#pragma once
+
+// What the test portal answers when a client asks to start a session. Tests switch it while
+// the portal runs by writing a word to the file named by GLIMMERTAP_TEST_PORTAL_CONSENT:
+//   grant   the session starts (response 0); also when the file is missing or empty
+//   cancel  as if the user closed the dialog (response 1)
+//   fail    as if the portal could not ask (response 2), and so any other word
+// The file is read again for every request.
+
+#include <QtGlobal>
+
+quint32 consent_response();

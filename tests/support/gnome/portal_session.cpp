@@ -1,0 +1,165 @@
+#include "portal_session.h"
+
+#include <QVariantMap>
+
+#include "consent.h"
+#include "monitor_connectors.h"
+#include "mutter_session.h"
+#include "portal_stream.h"
+
+namespace {
+
+quint32 mutter_cursor_mode(quint32 portal_mode) {
+    switch (portal_mode) {
+        case cursor_embedded:
+            return 1;
+        case cursor_metadata:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+PortalSession::PortalSession(const QDBusConnection& bus, const QString& handle, bool remote_desktop,
+                             QObject* parent)
+    : QObject(parent), bus_(bus), handle_(handle), remote_desktop_(remote_desktop) {}
+
+PortalSession::~PortalSession() {
+    bus_.unregisterObject(handle_);
+}
+
+void PortalSession::start(const QDBusMessage& call) {
+    start_call_ = call;
+    const quint32 consent = consent_response();
+    if (consent != 0) {
+        qInfo("test portal: %s refused with response %u", qPrintable(handle_), consent);
+        reply_start(consent);
+        end();
+        return;
+    }
+    QString error;
+    const QList<ShownMonitor> monitors = shown_monitors(bus_, &error);
+    mutter_ = new MutterSession(bus_, remote_desktop_, this);
+    bool ok = !monitors.isEmpty() && mutter_->create(&error);
+    for (const ShownMonitor& monitor : monitors) {
+        // A single source is the one a user would pick first: the primary monitor.
+        if (!ok || (!multiple && !monitor.primary && monitors.size() > 1)) {
+            continue;
+        }
+        ok = mutter_->record_monitor(monitor.connector, mutter_cursor_mode(cursor_mode), &error);
+    }
+    if (!ok) {
+        qWarning("test portal: cannot start %s: %s", qPrintable(handle_), qPrintable(error));
+        reply_start(2);
+        end();
+        return;
+    }
+    connect(mutter_, &MutterSession::started, this, [this] { reply_start(0); });
+    connect(mutter_, &MutterSession::failed, this, [this](const QString& why) {
+        qWarning("test portal: mutter did not start %s: %s", qPrintable(handle_), qPrintable(why));
+        reply_start(2);
+        end();
+    });
+    connect(mutter_, &MutterSession::closed, this, [this] {
+        qInfo("test portal: mutter closed %s", qPrintable(handle_));
+        emit closed_by_portal();
+        end();
+    });
+    state_ = State::starting;
+    mutter_->start();
+}
+
+void PortalSession::reply_start(quint32 response) {
+    if (start_call_.type() != QDBusMessage::MethodCallMessage) {
+        return;
+    }
+    QVariantMap results;
+    if (response == 0) {
+        state_ = State::started;
+        QList<PortalStream> streams;
+        for (const MutterStream& stream : mutter_->streams()) {
+            PortalStream entry;
+            entry.node_id = stream.node_id;
+            entry.properties.insert(QStringLiteral("position"), stream.position);
+            entry.properties.insert(QStringLiteral("size"), stream.size);
+            entry.properties.insert(QStringLiteral("source_type"), source_monitor);
+            streams.append(entry);
+            qInfo("test portal: %s stream node %u at %d,%d size %dx%d", qPrintable(handle_),
+                  stream.node_id, stream.position.x(), stream.position.y(), stream.size.width(),
+                  stream.size.height());
+        }
+        results.insert(QStringLiteral("streams"), QVariant::fromValue(streams));
+        if (remote_desktop_) {
+            results.insert(QStringLiteral("devices"), device_types);
+        }
+    }
+    bus_.send(start_call_.createReply(QVariantList{response, results}));
+    start_call_ = QDBusMessage();
+}
+
+void PortalSession::close() {
+    qInfo("test portal: the frontend closed %s", qPrintable(handle_));
+    reply_start(1);
+    end();
+}
+
+void PortalSession::end() {
+    if (state_ == State::ended) {
+        return;
+    }
+    state_ = State::ended;
+    if (mutter_ != nullptr) {
+        mutter_->close();
+    }
+    emit ended(handle_);
+}
+
+bool PortalSession::notify(quint32 device, const QString& method, const QVariantList& arguments,
+                           QString* error) {
+    if (state_ != State::started) {
+        *error = QStringLiteral("the session is not started");
+        return false;
+    }
+    if ((device_types & device) == 0) {
+        *error = QStringLiteral("that device was not selected");
+        return false;
+    }
+    return mutter_->notify(method, arguments, error);
+}
+
+QString PortalSession::stream_path(quint32 node_id) const {
+    return mutter_ != nullptr ? mutter_->stream_path(node_id) : QString();
+}
+
+SessionAdaptor::SessionAdaptor(PortalSession* session)
+    : QDBusAbstractAdaptor(session), session_(session) {
+    connect(session, &PortalSession::closed_by_portal, this, &SessionAdaptor::Closed);
+}
+
+void SessionAdaptor::Close() {
+    session_->close();
+}
+
+PortalSession* PortalSessions::create(const QString& handle, bool remote_desktop) {
+    if (sessions_.contains(handle)) {
+        return nullptr;
+    }
+    auto* session = new PortalSession(bus_, handle, remote_desktop, this);
+    new SessionAdaptor(session);
+    if (!bus_.registerObject(handle, session, QDBusConnection::ExportAdaptors)) {
+        delete session;
+        return nullptr;
+    }
+    sessions_.insert(handle, session);
+    connect(session, &PortalSession::ended, this, &PortalSessions::forget, Qt::QueuedConnection);
+    return session;
+}
+
+void PortalSessions::forget(const QString& handle) {
+    PortalSession* session = sessions_.take(handle);
+    if (session != nullptr) {
+        session->deleteLater();
+    }
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// A session of the test portal: what the client chose so far, and the mutter session it
+// turns into once started. The portal frontend names it by an object path, where it is
+// exported with the org.freedesktop.impl.portal.Session interface.
+
+#include <QDBusAbstractAdaptor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+class MutterSession;
+
+// The portal's numbers: source types, cursor modes and device types are bit masks.
+constexpr quint32 source_monitor = 1;
+constexpr quint32 cursor_hidden = 1;
+constexpr quint32 cursor_embedded = 2;
+constexpr quint32 cursor_metadata = 4;
+constexpr quint32 device_keyboard = 1;
+constexpr quint32 device_pointer = 2;
+
+class PortalSession : public QObject {
+    Q_OBJECT
+  public:
+    PortalSession(const QDBusConnection& bus, const QString& handle, bool remote_desktop,
+                  QObject* parent);
+    ~PortalSession() override;
+
+    const QString& handle() const { return handle_; }
+    bool remote_desktop() const { return remote_desktop_; }
+    bool started() const { return state_ == State::started; }
+
+    quint32 device_types = 0;
+    bool sources_selected = false;
+    bool multiple = false;
+    quint32 cursor_mode = cursor_hidden;
+
+    // Answers the Start call in `call` later: asks for consent, then starts mutter's session.
+    void start(const QDBusMessage& call);
+    // The frontend closed the session.
+    void close();
+    // Forwards input to mutter; false with *error set when the session cannot take it.
+    bool notify(quint32 device, const QString& method, const QVariantList& arguments,
+                QString* error);
+    // mutter's stream path for a portal stream (a PipeWire node id); empty when unknown.
+    QString stream_path(quint32 node_id) const;
+
+  signals:
+    // The session is over, whoever ended it; the owner deletes it.
+    void ended(const QString& handle);
+    // The D-Bus signal, for the adaptor.
+    void closed_by_portal();
+
+  private:
+    enum class State { selecting, starting, started, ended };
+
+    void reply_start(quint32 response);
+    void end();
+
+    QDBusConnection bus_;
+    QString handle_;
+    bool remote_desktop_;
+    State state_ = State::selecting;
+    MutterSession* mutter_ = nullptr;
+    QDBusMessage start_call_;
+};
+
+class SessionAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.impl.portal.Session")
+    Q_PROPERTY(uint version READ version)
+  public:
+    explicit SessionAdaptor(PortalSession* session);
+    uint version() const { return 1; }
+
+  public slots:
+    void Close();
+
+  signals:
+    void Closed();
+
+  private:
+    PortalSession* session_;
+};
+
+// The live sessions by handle.
+class PortalSessions : public QObject {
+    Q_OBJECT
+  public:
+    explicit PortalSessions(const QDBusConnection& bus, QObject* parent = nullptr)
+        : QObject(parent), bus_(bus) {}
+
+    // Creates and exports a session; nullptr when the handle is taken or cannot be exported.
+    PortalSession* create(const QString& handle, bool remote_desktop);
+    PortalSession* find(const QString& handle) const { return sessions_.value(handle); }
+
+  private:
+    void forget(const QString& handle);
+
+    QDBusConnection bus_;
+    QHash<QString, PortalSession*> sessions_;
+};
