@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "app_identity.h"
 #include "control_window.h"
 #include "scan/engine_location.h"
 #include "scan/engine_threads.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         console->write_error(note);
     }
     QApplication app(argc, argv);
+    set_application_identity();
 
     auto state = std::make_shared<RunState>();
     const std::string engine_data = scan::engine_data_path(scan::TESSERACT_PATH);
