@@ -5,7 +5,7 @@
 GLIMMERTAP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 # What building and running the program needs (the test libraries too: a build with
-# tests is the default), and xdpyinfo for scripts/run.
+# tests is the default), and x11-utils: xdpyinfo for scripts/run, xprop for check-package.
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
@@ -22,9 +22,11 @@ TEST_PACKAGES=(
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
 )
 
-# What building and checking the Debian package needs (scripts/package, scripts/check-package).
+# What building and checking the Debian package needs (scripts/package, scripts/check-package):
+# dpkg-shlibdeps, file (which CPack uses to find the binaries), the validators, and gio to
+# start the program from its menu entry. CPack writes the package as root itself: no fakeroot.
 PACKAGE_PACKAGES=(
-    dpkg-dev fakeroot file lintian appstream desktop-file-utils libglib2.0-bin
+    dpkg-dev file lintian appstream desktop-file-utils libglib2.0-bin
 )
 
 # What renders the icon's PNG sizes from its SVG (scripts/render-icons).
