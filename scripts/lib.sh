@@ -1,29 +1,41 @@
-# Shared by scripts/run, scripts/test and scripts/bench: installs what the
-# program needs from Debian's packages, and builds it.
+# Shared by the scripts: installs what the program needs from Debian's packages, and
+# builds it.
 # Sourced, not run.
 
 GLIMMERTAP_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# What building and running the program needs.
+# What building and running the program needs (the test libraries too: a build with
+# tests is the default), and x11-utils: xdpyinfo for scripts/run, xprop for check-package.
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-rus
     libicu-dev libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-xinput-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev
     fonts-liberation x11-utils
     libwayland-dev wayland-protocols librust-wayland-protocols-dev
     libpipewire-0.3-dev
 )
 
-# What the tests and the headless demonstration need on top.
+# What the tests and the headless demonstration need on top: the X servers, the engine's
+# command line to compare with, the Russian locale's sources, xrandr for two monitors.
 TEST_PACKAGES=(
-    xvfb xauth x11-utils imagemagick tesseract-ocr locales
+    xvfb tesseract-ocr locales
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     openbox tint2 picom
     sway qt6-wayland
     mutter pipewire pipewire-bin wireplumber xdg-desktop-portal dbus-daemon libglib2.0-bin
 )
+
+# What building and checking the Debian package needs (scripts/package, scripts/check-package):
+# dpkg-shlibdeps, file (which CPack uses to find the binaries), the validators, and gio to
+# start the program from its menu entry. CPack writes the package as root itself: no fakeroot.
+PACKAGE_PACKAGES=(
+    dpkg-dev file lintian appstream desktop-file-utils libglib2.0-bin
+)
+
+# What renders the icon's PNG sizes from its SVG (scripts/render-icons).
+ICON_PACKAGES=(librsvg2-bin)
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "error: $*"; exit 1; }

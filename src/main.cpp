@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "app_identity.h"
 #include "control_window.h"
 #include "platform/linux/engine_threads.h"
 #include "platform/linux/memory_tuning.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
     // The toolkit has just adopted the user's locale. The engine is a C library that prints
     // and reads numbers with the C library's functions, so numbers keep the C locale's point.
     std::setlocale(LC_NUMERIC, "C");
+    set_application_identity();
 
     std::shared_ptr<platform::Desktop> desktop = platform::load_desktop(choice);
     auto state = std::make_shared<scan::RunState>();
