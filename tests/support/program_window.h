@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QPoint>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/x11/x11_display.h"
+
+class ControlWindow;
+
+namespace testing_support {
+
+using namespace std::chrono_literals;
+
+// The program's control window on the test's display, driven as a user would: buttons
+// pressed with XTEST clicks, keys typed, the close request sent by the window system, the
+// labels compared pixel for pixel with a window of the same build in this process.
+// Whichever copy of the program made the window (the build's, or an installed one).
+class ProgramWindow {
+  public:
+    ProgramWindow();
+    virtual ~ProgramWindow();
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    // Finds the window, waiting up to `timeout` for it; `why_not` tells why it may be missing.
+    void attach(std::chrono::milliseconds timeout,
+                const std::function<std::string()>& why_not = {});
+
+    // Clicks the widget of that object name, as a user would.
+    void press(const char* widget);
+    // Replaces the text of the entry of that object name by typing `text` (ASCII) into it.
+    void type_into(const char* entry, const std::string& text);
+    // Waits until the program's region overlay is on the screen.
+    bool wait_for_overlay(std::chrono::milliseconds timeout = 10s);
+    // Asks the window to close, as the window manager does.
+    void request_close();
+    // Whether the label of that name shows `text` on the screen now, in `colour` if given.
+    bool label_shows(const char* label, const QString& text, const char* colour = nullptr);
+    // Waits until it does.
+    bool wait_for_label(const char* label, const QString& text, const char* colour = nullptr,
+                        std::chrono::milliseconds timeout = 10s);
+
+    unsigned long window() const { return window_; }
+
+  private:
+    QPoint on_screen(const char* widget) const;
+
+    platform::X11Display display_;
+    unsigned long window_ = 0;
+    QPoint origin_;
+    std::unique_ptr<ControlWindow> reference_;
+};
+
+}  // namespace testing_support
