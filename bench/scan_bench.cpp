@@ -3,7 +3,7 @@
 // (the library alone, image in memory), the script pipeline that users write by hand, a
 // region cycle, CPU time and memory. Prints a table and writes the same figures as JSON.
 //
-//   scan_bench [--out FILE.json] [--cycles N] [--rounds N] [--soak N]
+//   scan_bench [--out FILE.json] [--cycles N] [--rounds N] [--soak N] [--memory-reuse on|off]
 //   scan_bench --floor FILE.png N      (internal: the floor, in a process of its own)
 //
 // Run it through scripts/bench, which starts the display.
@@ -165,12 +165,11 @@ int main(int argc, char** argv) {
     }
     // The engine runs here as it runs in the program.
     platform::ensure_engine_thread_limit(argv);
-    platform::keep_freed_memory_for_reuse();
-    QApplication app(argc, argv);  // for the program's reference window
     std::string out = "bench-results.json";
     int runs = 5;  // in each round
     int rounds = 3;
     int soak = 1000;
+    bool memory_reuse = true;  // off: what the program's memory tuning saves
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--out") {
@@ -181,8 +180,14 @@ int main(int argc, char** argv) {
             rounds = std::atoi(argv[i + 1]);
         } else if (option == "--soak") {
             soak = std::atoi(argv[i + 1]);
+        } else if (option == "--memory-reuse") {
+            memory_reuse = std::string(argv[i + 1]) != "off";
         }
     }
+    if (memory_reuse) {
+        platform::keep_freed_memory_for_reuse();  // as the program runs
+    }
+    QApplication app(argc, argv);  // for the program's reference window
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     const auto work_dir = std::filesystem::temp_directory_path() / "glimmertap-bench";
     std::filesystem::create_directories(work_dir);
@@ -295,7 +300,9 @@ int main(int argc, char** argv) {
     figures["floor_threads"] = floor_threads;
     figures["script_wall_s"] = script.wall;
     figures["region_cycle_wall_s"] = region_cycle.wall;
+    figures["region_cycle_cpu_s"] = region_cycle.cpu;
     figures["region_preparation_wall_s"] = preparation.wall;
+    figures["region_preparation_cpu_s"] = preparation.cpu;
     figures["region_preparation_share"] = preparation.wall / region_cycle.wall;
     figures["reading_over_floor_wall"] = reading.wall / floor.wall;
     figures["reading_over_floor_cpu"] = reading.cpu / floor.cpu;
@@ -329,14 +336,16 @@ int main(int argc, char** argv) {
                     fixed(figures["floor_cpu_s_threads_" + key]).c_str());
     }
     std::printf("%-46s %10s\n", "3. script: PNG + tesseract CLI + TSV", fixed(script.wall).c_str());
-    std::printf("%-46s %10s\n", "4. region cycle 400x200", fixed(region_cycle.wall).c_str());
-    std::printf("%-46s %10s\n", "   of which preparation", fixed(preparation.wall, 4).c_str());
+    std::printf("%-46s %10s %10s\n", "4. region cycle 400x200", fixed(region_cycle.wall).c_str(),
+                fixed(region_cycle.cpu).c_str());
+    std::printf("%-46s %10s %10s\n", "   of which preparation", fixed(preparation.wall, 4).c_str(),
+                fixed(preparation.cpu, 4).c_str());
     std::printf("\n");
     std::printf("ratio 1/2, reading over floor: wall %.2f, CPU %.2f   (target <= 1.1)\n",
                 figures["reading_over_floor_wall"], figures["reading_over_floor_cpu"]);
     std::printf("ratio 3/1, script over reading: %.1f   (target >= 5)\n",
                 figures["script_over_reading_wall"]);
-    std::printf("preparation share of a region cycle: %.1f %%   (target <= 5 %%)\n",
+    std::printf("preparation share of a region cycle: %.1f %%\n",
                 100 * figures["region_preparation_share"]);
     std::printf("peak resident memory of the scanning program: %.1f MB   (target <= 70)\n",
                 figures["program_peak_resident_mb"]);

@@ -1,14 +1,24 @@
 #include "scan/region_image.h"
 
-#include "scan/preparation_rows.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "support/preparation_steps.h"
+
+// The program's preparation is compared with its steps taken one at a time (the oracle in
+// support/preparation_steps), and the steps with worked examples of their definitions.
 namespace scan {
 namespace {
+
+using testing_support::crop_image;
+using testing_support::enhance_contrast;
+using testing_support::enhance_sharpness;
+using testing_support::enlarge_image;
+using testing_support::sharpen;
 
 using Rgb = std::array<int, 3>;
 
@@ -53,6 +63,15 @@ TEST(RegionImage, TenByTenRegionBecomesThirtyByThirty) {
     const Image prepared = prepare_region_image(screen.get(), {20, 30, 10, 10});
     EXPECT_EQ(pixGetWidth(prepared.get()), 30);
     EXPECT_EQ(pixGetHeight(prepared.get()), 30);
+}
+
+TEST(RegionImage, RegionNotOnTheScreenIsRefused) {
+    const Image screen = make_image(100, 80);
+    for (const Region& region : std::vector<Region>{
+             {-1, 0, 10, 10}, {0, -1, 10, 10}, {91, 0, 10, 10}, {0, 71, 10, 10}, {0, 0, 0, 10}}) {
+        EXPECT_THROW(prepare_region_image(screen.get(), region), std::runtime_error)
+            << region.x << "," << region.y << " " << region.width << "x" << region.height;
+    }
 }
 
 TEST(RegionImage, CropStartsAtTheRegionsTopLeftPixel) {
@@ -101,19 +120,26 @@ Image random_image(int width, int height, unsigned seed) {
     return image;
 }
 
-bool same_colours(const Image& a, const Image& b) {
-    if (pixGetWidth(a.get()) != pixGetWidth(b.get()) ||
-        pixGetHeight(a.get()) != pixGetHeight(b.get())) {
-        return false;
+// Where two images first differ in size or colour; empty if they do not.
+std::string first_difference(const Image& a, const Image& b) {
+    const auto width = static_cast<int>(pixGetWidth(a.get()));
+    const auto height = static_cast<int>(pixGetHeight(a.get()));
+    if (width != static_cast<int>(pixGetWidth(b.get())) ||
+        height != static_cast<int>(pixGetHeight(b.get()))) {
+        return "the sizes differ";
     }
-    for (int y = 0; y < static_cast<int>(pixGetHeight(a.get())); ++y) {
-        for (int x = 0; x < static_cast<int>(pixGetWidth(a.get())); ++x) {
-            if (at(a, x, y) != at(b, x, y)) {
-                return false;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb p = at(a, x, y), q = at(b, x, y);
+            if (p != q) {
+                return "at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                       std::to_string(p[0]) + " " + std::to_string(p[1]) + " " +
+                       std::to_string(p[2]) + " against " + std::to_string(q[0]) + " " +
+                       std::to_string(q[1]) + " " + std::to_string(q[2]);
             }
         }
     }
-    return true;
+    return {};
 }
 
 TEST(RegionImage, EnlargementIsLeptonicasLinearInterpolationToTheBit) {
@@ -122,13 +148,12 @@ TEST(RegionImage, EnlargementIsLeptonicasLinearInterpolationToTheBit) {
         const Image image = random_image(width, height, static_cast<unsigned>(width * 31 + height));
         const Image ours = enlarge_image(image.get(), 3);
         const Image theirs{pixScaleLI(image.get(), 3.f, 3.f)};
-        EXPECT_TRUE(same_colours(ours, theirs)) << width << "x" << height;
+        EXPECT_EQ(first_difference(ours, theirs), "") << width << "x" << height;
     }
 }
 
-// The preparation computes all steps together; with either set of row loops it must give
-// what the steps give one by one, on thin regions, at the screen's edges, on rows that do
-// not fill a vector, and on rows longer than one grey-sum run.
+// The preparation must give what the steps give one by one: on thin regions, at the
+// screen's edges, and on rows long and short.
 TEST(RegionImage, PreparationIsTheStepsInOrder) {
     struct Case {
         int screen_width, screen_height;
@@ -144,15 +169,10 @@ TEST(RegionImage, PreparationIsTheStepsInOrder) {
                                            {5600, 3, {10, 0, 5500, 3}}}) {
         const Image screen = random_image(c.screen_width, c.screen_height,
                                           static_cast<unsigned>(c.region.width + c.region.x));
-        Image steps = enlarge_image(crop_image(screen.get(), c.region).get(), 3);
-        enhance_contrast(steps.get(), 1.5);
-        enhance_sharpness(steps.get(), 2.0);
-        sharpen(steps.get());
-        for (const PreparationRows* rows : {&preparation_rows(), &plain_preparation_rows()}) {
-            EXPECT_TRUE(same_colours(prepare_region_image(screen.get(), c.region, *rows), steps))
-                << c.region.x << "," << c.region.y << " " << c.region.width << "x"
-                << c.region.height << (rows == &plain_preparation_rows() ? " plain" : "");
-        }
+        EXPECT_EQ(first_difference(prepare_region_image(screen.get(), c.region),
+                                   testing_support::prepare_step_by_step(screen.get(), c.region)),
+                  "")
+            << c.region.x << "," << c.region.y << " " << c.region.width << "x" << c.region.height;
     }
 }
 

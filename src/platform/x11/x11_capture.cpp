@@ -63,19 +63,18 @@ void copy_rows(XImage* ximage, Pix* image, int first_row) {
     for (int y = 0; y < ximage->height; ++y) {
         std::uint32_t* row = out + static_cast<std::ptrdiff_t>(y) * wpl;
         if (common_layout) {
-            // 0x00RRGGBB in native order becomes Leptonica's 0xRRGGBBAA.
             const auto* in = reinterpret_cast<const std::uint32_t*>(
                 ximage->data + static_cast<std::ptrdiff_t>(y) * ximage->bytes_per_line);
             for (int x = 0; x < ximage->width; ++x) {
-                row[x] = (in[x] << 8) | 0xffu;
+                row[x] = scan::pixel_from_rgb24(in[x]);
             }
             continue;
         }
         for (int x = 0; x < ximage->width; ++x) {
             const unsigned long pixel = XGetPixel(ximage, x, y);
-            row[x] = (red.value(pixel, ximage->red_mask) << L_RED_SHIFT) |
-                     (green.value(pixel, ximage->green_mask) << L_GREEN_SHIFT) |
-                     (blue.value(pixel, ximage->blue_mask) << L_BLUE_SHIFT) | 0xffu;
+            row[x] = scan::rgb_pixel(red.value(pixel, ximage->red_mask),
+                                     green.value(pixel, ximage->green_mask),
+                                     blue.value(pixel, ximage->blue_mask));
         }
     }
 }

@@ -50,17 +50,10 @@ bool X11Desktop::shows_translucent_windows() const {
 QImage X11Desktop::freeze_screen() const {
     X11Capture capture(display_.get());
     const scan::Image pix = capture.capture_screen();
-    const int width = static_cast<int>(pixGetWidth(pix.get()));
-    const int height = static_cast<int>(pixGetHeight(pix.get()));
-    QImage image(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        const l_uint32* in =
-            pixGetData(pix.get()) + static_cast<std::ptrdiff_t>(y) * pixGetWpl(pix.get());
-        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            out[x] = 0xff000000u | (in[x] >> 8);  // 0xRRGGBBAA to 0xAARRGGBB
-        }
-    }
+    QImage image(static_cast<int>(pixGetWidth(pix.get())),
+                 static_cast<int>(pixGetHeight(pix.get())), QImage::Format_RGB32);
+    scan::write_argb_rows(pix.get(), reinterpret_cast<std::uint32_t*>(image.bits()),
+                          image.bytesPerLine() / 4);
     return image;
 }
 
