@@ -31,13 +31,15 @@ SelectionOverlay::SelectionOverlay(RegionSelection& selection, const platform::D
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
-    setAutoFillBackground(!frozen_);
     if (!frozen_) {
-        // The window system blends the whole window, rubber band included.
-        setWindowOpacity(overlay_opacity);
+        // The desktop shows through the whole overlay, rubber band included (see paintEvent).
+        setAttribute(Qt::WA_TranslucentBackground);
     }
+    // Full screen on its monitor, so that no panel stays above it; a window cannot place
+    // itself on Wayland, so the monitor is named too.
     setScreen(&screen);
     setGeometry(screen.geometry());
+    setWindowState(Qt::WindowFullScreen);
 }
 
 QRect SelectionOverlay::screen_area() const {
@@ -68,9 +70,18 @@ void SelectionOverlay::paintEvent(QPaintEvent*) {
         }
         painter.setOpacity(overlay_opacity);
         painter.fillRect(area, Qt::black);
+    } else {
+        // A quarter-opaque window: black, and the band in place of the black, each a
+        // quarter opaque over the desktop.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, QColor(0, 0, 0, qRound(255 * overlay_opacity)));
     }
     if (const auto band = selection_.rectangle()) {
-        QPen pen(Qt::red, band_width);
+        QColor red(Qt::red);
+        if (!frozen_) {
+            red.setAlphaF(overlay_opacity);
+        }
+        QPen pen(red, band_width);
         pen.setJoinStyle(Qt::MiterJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
