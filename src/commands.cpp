@@ -15,7 +15,10 @@ namespace {
 
 void show_stopped(ControlWindow& window, const QString& status, const std::string& reason = {}) {
     set_label(window.status_label, status, red_colour);
-    window.status_label->setToolTip(QString::fromStdString(reason));
+    // A tooltip would read markup in the reason as such: it is shown as it is.
+    window.status_label->setToolTip(
+        reason.empty() ? QString()
+                       : "<qt>" + QString::fromStdString(reason).toHtmlEscaped() + "</qt>");
     window.start_button->setEnabled(true);
     window.stop_button->setEnabled(false);
 }

@@ -37,6 +37,9 @@ int average_char_width(const QFont& font) {
 
 QLabel* make_label(QWidget* parent, const QString& text, const QFont& font, const char* name) {
     auto* label = new QLabel(text, parent);
+    // Labels show words read from the screen and reasons from the system: shown as they
+    // are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setFont(font);
     label->setObjectName(name);
     return label;

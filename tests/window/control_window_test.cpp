@@ -308,11 +308,35 @@ TEST_F(ControlWindowTest, ErrorInTheWorkerShowsTheErrorState) {
     EXPECT_EQ(colour_of(window->status_label), "#ff0000");
     EXPECT_TRUE(window->start_button->isEnabled());
     EXPECT_FALSE(window->stop_button->isEnabled());
+    // The reason, as standard error has it, for a user who started the program from a menu.
+    EXPECT_THAT(window->status_label->toolTip().toStdString(),
+                testing::HasSubstr("the engine is gone"));
 
     prepare_desktop = nullptr;
     QTest::mouseClick(window->start_button, Qt::LeftButton);
     EXPECT_THAT(launched, ElementsAre(1u, 2u));
     EXPECT_EQ(window->status_label->text(), "Статус: работает");
+    EXPECT_TRUE(window->status_label->toolTip().isEmpty());
+}
+
+// Words on the screen are anyone's: a page may show markup, and the window shows it as text.
+TEST_F(ControlWindowTest, ScreenTextIsShownAsItIs) {
+    run_workers = true;
+    prepare_desktop = [](WorkerDesktop& desktop) {
+        desktop.screen.reading.data = {{"<b>пропустить</b>&lt;", 91.25, 1000, 500, 40, 10}};
+    };
+    start_program(*window);
+    apply_posts(100);
+    stop_program(*window);
+    apply_posts();
+    const QString shown = "Текст: <b>пропустить</b>&lt;";
+    EXPECT_EQ(window->text_label->text(), shown);
+    // Laid out as plain text would be: markup would be bold and shorter.
+    QLabel plain;
+    plain.setTextFormat(Qt::PlainText);
+    plain.setFont(window->text_label->font());
+    plain.setText(shown);
+    EXPECT_EQ(window->text_label->sizeHint(), plain.sizeHint());
 }
 
 TEST_F(ControlWindowTest, LateErrorOfAReplacedWorkerChangesNothing) {
