@@ -9,12 +9,14 @@
 #include "control_window.h"
 #include "platform/linux/engine_threads.h"
 #include "platform/linux/memory_tuning.h"
+#include "platform/linux/standard_streams.h"
 #include "platform/load_desktop.h"
 #include "scan/engine_location.h"
 #include "scan/scan_worker.h"
 #include "scan/std_console.h"
 
 int main(int argc, char** argv) {
+    platform::ensure_standard_streams();
     platform::ensure_engine_thread_limit(argv);
     platform::keep_freed_memory_for_reuse();
     auto console = std::make_shared<scan::StdConsole>();
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
             }).detach();
         });
     window->show();
+    // The toolkit and Xlib end the process with exit() when the display goes away, while a
+    // worker may be in a cycle: end at once instead, as at the end below.
+    platform::end_at_once_on_exit("glimmertap: the connection to the display was lost\n");
     const int code = QApplication::exec();
 
     // A worker may still be inside a cycle. The program ends here without waiting for it

@@ -26,17 +26,21 @@ void select_region(ControlWindow& window) {
     // translucency, the picture beneath it) is made. A timer keeps the UI thread free.
     auto* selection = new RegionSelection(window);
     QTimer::singleShot(hide_delay_ms, selection, [selection, &window] {
-        std::optional<QImage> frozen;
-        if (!window.desktop().shows_translucent_windows()) {
-            try {
+        // Nothing may escape into the event loop from here. Without translucency and without
+        // a picture of the screen the overlay would be plain black: the selection is called
+        // off instead, and the window comes back.
+        try {
+            std::optional<QImage> frozen;
+            if (!window.desktop().shows_translucent_windows()) {
                 frozen = window.desktop().freeze_screen();
-            } catch (const std::exception& error) {
-                window.console().write_error(
-                    std::string("glimmertap: cannot capture the screen for the overlay: ") +
-                    error.what());
             }
+            selection->open(std::move(frozen));
+        } catch (const std::exception& error) {
+            window.console().write_error(
+                std::string("glimmertap: cannot show the screen to select a region on: ") +
+                error.what());
+            selection->cancel();
         }
-        selection->open(std::move(frozen));
     });
 }
 

@@ -7,6 +7,9 @@ namespace scan {
 namespace {
 
 void write_to(std::FILE* stream, std::string_view line) {
+    if (std::ferror(stream) != 0) {
+        return;  // a reader that stopped reading: nothing more goes there
+    }
     std::string whole(line);
     whole.push_back('\n');
     std::fwrite(whole.data(), 1, whole.size(), stream);

@@ -1,6 +1,7 @@
 // The region overlay in this process, driven by XTEST drags through the X server. The
 // suite runs plain, under a scale factor of 2, and on two monitors; the regions are
 // always checked in screen pixels.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <QGuiApplication>
 #include <QLabel>
@@ -109,6 +110,79 @@ INSTANTIATE_TEST_SUITE_P(
                     SizeCase{"exactly_ten", {600, 300}, {610, 310}, scan::Region{600, 300, 10, 10}},
                     SizeCase{"no_drag", {600, 300}, {600, 300}, std::nullopt}),
     [](const auto& test) { return std::string(test.param.name); });
+
+// Press, move and release sent at machine speed: by the time the toolkit handles the press,
+// the pointer is already where the release is. Each handler takes its own event's position.
+TEST_F(SelectRegion, DragAtMachineSpeedKeepsEveryEventsOwnPosition) {
+    for (const auto& [from, to] : {std::pair{QPoint(1000, 300), QPoint(1100, 350)},
+                                   std::pair{QPoint(1101, 351), QPoint(1001, 301)}}) {
+        open_overlay();
+        XTestPointer fast;  // no pause between the steps
+        fast.move(from);
+        fast.press();
+        fast.move(to);
+        fast.release();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+        EXPECT_EQ(state->search_region(),
+                  (scan::Region{std::min(from.x(), to.x()), std::min(from.y(), to.y()), 100, 50}));
+    }
+}
+
+// The desktop of the tests, but unable to show translucent windows and to capture the
+// screen, or unable even to tell whether it can show them.
+class FailingDesktop : public platform::Desktop {
+  public:
+    explicit FailingDesktop(bool check_fails) : check_fails_(check_fails) {}
+    std::shared_ptr<const platform::SessionOpener> sessions() const override {
+        return real_->sessions();
+    }
+    bool shows_translucent_windows() const override {
+        if (check_fails_) {
+            throw std::runtime_error("the window system did not answer");
+        }
+        return false;
+    }
+    QImage freeze_screen() const override { throw std::runtime_error("the capture failed"); }
+    scan::Region monitor_area(const QScreen& monitor) const override {
+        return real_->monitor_area(monitor);
+    }
+    scan::ScreenPoint event_point(const QMouseEvent& event, const QWidget& window) const override {
+        return real_->event_point(event, window);
+    }
+
+  private:
+    bool check_fails_;
+    std::shared_ptr<platform::Desktop> real_ = testing_support::current_desktop();
+};
+
+// Without a way to show the screen beneath it, the overlay would be plain black: the
+// selection is called off, the window comes back, and standard error says why.
+TEST(SelectRegionFailures, OverlayThatCannotShowTheScreenCancels) {
+    for (const bool check_fails : {false, true}) {
+        auto state = std::make_shared<scan::RunState>();
+        state->set_search_region(scan::Region{10, 20, 30, 40});
+        testing_support::EventLog log;
+        auto console = std::make_shared<testing_support::FakeConsole>(log);
+        ControlWindow window(state, console, std::make_shared<FailingDesktop>(check_fails),
+                             [](scan::WorkerId, auto) {});
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        select_region(window);
+        EXPECT_FALSE(window.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return window.findChild<QObject*>("region_selection") == nullptr; }, 3000));
+        EXPECT_TRUE(window.isVisible());
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            EXPECT_FALSE(top->objectName() == "selector" && top->isVisible());
+        }
+        EXPECT_EQ(state->search_region(), (scan::Region{10, 20, 30, 40}));
+        ASSERT_EQ(
+            log.count_prefix("error glimmertap: cannot show the screen to select a region on: "),
+            1u);
+        EXPECT_THAT(log.events(), testing::Contains(testing::HasSubstr(
+                                      check_fails ? "did not answer" : "the capture failed")));
+    }
+}
 
 TEST_F(SelectRegion, CancelledSelectionKeepsTheEarlierRegion) {
     drag({500, 400}, {700, 600});

@@ -14,9 +14,9 @@
 #include <X11/keysym.h>
 
 #include "control_window.h"
+#include "platform/unsupported_desktop.h"
 #include "platform/x11/x11_capture.h"
 #include "platform/x11/x11_pointer.h"
-#include "support/current_desktop.h"
 #include "support/scan_fakes.h"
 #include "support/x11_top_level.h"
 
@@ -80,10 +80,12 @@ void ProgramWindow::attach(std::chrono::milliseconds timeout,
                           &child);
     origin_ = QPoint(x, y);
 
-    // A window of the same build, laid out but not shown, tells where each widget is.
-    reference_ = std::make_unique<ControlWindow>(std::make_shared<scan::RunState>(),
-                                                 std::make_shared<SilentConsole>(),
-                                                 current_desktop(), [](scan::WorkerId, auto) {});
+    // A window of the same build, laid out but not shown, tells where each widget is. It
+    // never scans nor selects, so it needs no real desktop.
+    reference_ = std::make_unique<ControlWindow>(
+        std::make_shared<scan::RunState>(), std::make_shared<SilentConsole>(),
+        std::make_shared<platform::UnsupportedDesktop>("a window only laid out"),
+        [](scan::WorkerId, auto) {});
     reference_->setAttribute(Qt::WA_DontShowOnScreen);
     reference_->show();
 }

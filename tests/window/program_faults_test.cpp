@@ -9,6 +9,7 @@
 
 #include "control_window.h"
 #include "program_process.h"
+#include "support/private_x_server.h"
 #include "support/process_usage.h"
 #include "support/scene_process.h"
 
@@ -26,6 +27,14 @@ struct Usage {
 Usage usage_of(pid_t pid) {
     return Usage{static_cast<double>(resident_bytes(pid)) / (1 << 20), thread_count(pid),
                  open_descriptors(pid)};
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 bool has_sanitizer_report(const std::string& error_output) {
@@ -128,6 +137,84 @@ TEST(DesktopProgramFaults, StormsAndLongWaitsLeaveWhatOneRunLeaves) {
     }
     expect_as_one_run("after 10 stops in an endless wait");
     EXPECT_TRUE(program.label_shows("status_label", "Статус: остановлена", red_colour));
+}
+
+// The display goes away while the program scans, at any point of the cycle: the toolkit
+// ends the process, and the worker, busy with its own connection, must not end it a second
+// time from its thread. The program ends once, with status 1 and a message.
+TEST(DesktopProgramFaults, DisplayThatGoesAwayEndsTheProgramOnce) {
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> delay_ms(0, 1500);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PrivateXServer server;
+        std::optional<ProgramProcess> program;
+        {
+            const ScopedDisplay on(server.display());
+            SceneProcess scene(word_scene);
+            program.emplace();
+            // Nothing to find and no pause: the worker reads the screen all the time.
+            program->type_into("search_entry", "qqqq");
+            program->type_into("interval_entry", "0.01");
+            program->press("start_button");
+            std::this_thread::sleep_for(std::chrono::milliseconds(500 + delay_ms(random)));
+            server.kill();
+        }
+        const auto code = program->process().wait(10s);
+        ASSERT_TRUE(code.has_value()) << "still running";
+        const std::string errors = program->process().error_output();
+        EXPECT_EQ(*code, 1) << errors;
+        EXPECT_EQ(count_of(errors, "glimmertap: the connection to the display was lost"), 1u)
+            << errors;
+        EXPECT_FALSE(has_sanitizer_report(errors)) << errors;
+    }
+}
+
+// Standard streams closed, or a pipe whose reader stopped: the program still shows its
+// window, scans and clicks, and can be closed.
+struct StreamCase {
+    const char* name;
+    const char* shell;  // runs the program, given as $0
+    std::map<std::string, std::optional<std::string>> environment;
+    friend void PrintTo(const StreamCase& streams, std::ostream* out) { *out << streams.name; }
+};
+
+class DesktopProgramStreams : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(DesktopProgramStreams, ProgramScansAndCloses) {
+    SceneProcess scene(word_scene);
+    ProgramProcess program(GetParam().environment, Launcher({"/bin/sh", "-c", GetParam().shell}));
+    program.press("start_button");
+    // Three finds: the console line of the first goes through a pipe that then breaks.
+    EXPECT_EQ(scene.presses(3, 20s).size(), 3u) << program.process().error_output();
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 3"));
+    program.request_close();
+    const auto code = program.process().wait(5s);
+    ASSERT_TRUE(code.has_value()) << "still running";
+    EXPECT_EQ(*code, 0) << program.process().error_output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopProgramStreams,
+                         testing::Values(StreamCase{"output_closed", "exec \"$0\" >&-", {}},
+                                         StreamCase{"error_closed_without_runtime_folder",
+                                                    "exec \"$0\" 2>&-",
+                                                    {{"XDG_RUNTIME_DIR", std::nullopt}}},
+                                         StreamCase{
+                                             "output_read_for_one_line", "\"$0\" | head -n 1", {}}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// No display at all, or one that is not there: a plain reason and status 1, not an abort.
+TEST(DesktopProgramFaults, NoDisplayToOpenIsAPlainError) {
+    for (const char* display : {"", ":9999"}) {
+        SCOPED_TRACE(display);
+        std::map<std::string, std::optional<std::string>> environment{
+            {"WAYLAND_DISPLAY", std::nullopt}, {"XDG_SESSION_TYPE", std::nullopt}};
+        environment["DISPLAY"] =
+            *display == '\0' ? std::nullopt : std::optional<std::string>(display);
+        const auto result = run_command({GLIMMERTAP_PROGRAM}, environment, 30s);
+        EXPECT_EQ(result.exit_code, 1) << result.error;
+        EXPECT_THAT(result.error, testing::StartsWith("glimmertap: no display could be opened"));
+    }
 }
 
 // Run on a display without MIT-SHM: plain XGetImage serves, and scanning works.

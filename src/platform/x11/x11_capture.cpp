@@ -99,33 +99,69 @@ struct X11Capture::SharedSegment {
 };
 
 X11Capture::X11Capture(Display* display)
-    : display_(display), shm_usable_(XShmQueryExtension(display) == True) {}
+    : display_(display), shm_usable_(XShmQueryExtension(display) == True) {
+    // Colours are read from the pixel values through the visual's channel masks; a screen
+    // that maps pixel values through a colour map (8-bit PseudoColor, for one) has none.
+    const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
+    const int depth = DefaultDepth(display_, DefaultScreen(display_));
+    if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || depth < 15) {
+        throw std::runtime_error("the X screen has " + std::to_string(depth) +
+                                 "-bit colour through a colour map, which this program cannot "
+                                 "read; run the X server at 24 bits (or at least 16)");
+    }
+}
 
 X11Capture::~X11Capture() = default;
 
 scan::Region X11Capture::screen_area() {
+    X11ErrorTrap trap(display_);
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes) == 0) {
-        throw std::runtime_error("cannot read the size of the X screen");
+    const Status got = XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
+    if (const std::string error = trap.sync(); got == 0 || !error.empty()) {
+        throw std::runtime_error("cannot read the size of the X screen" +
+                                 (error.empty() ? std::string() : ": " + error));
     }
     return scan::Region{0, 0, attributes.width, attributes.height};
 }
 
+bool X11Capture::screen_holds(const scan::Region& area) {
+    try {
+        const scan::Region screen = screen_area();
+        return area.x >= 0 && area.y >= 0 && area.x + area.width <= screen.width &&
+               area.y + area.height <= screen.height;
+    } catch (const std::exception&) {
+        return true;  // the failure was not the screen's size
+    }
+}
+
 scan::Image X11Capture::capture_area(const scan::Region& area) {
     scan::Image image = scan::make_image_for_overwrite(area.width, area.height);
-    if (shm_usable_) {
-        try {
-            capture_with_shm(area, image);
-            return image;
-        } catch (const std::exception&) {
-            // A server that offers MIT-SHM may still refuse our segment (another host, or
-            // another IPC namespace); from then on use the plain request.
-            shared_.reset();
-            shm_usable_ = false;
+    try {
+        if (shm_usable_) {
+            try {
+                capture_with_shm(area, image);
+                return image;
+            } catch (const std::exception&) {
+                if (!screen_holds(area)) {
+                    throw;
+                }
+                // A server that offers MIT-SHM may still refuse our segment (another host,
+                // or another IPC namespace); from then on use the plain request.
+                shared_.reset();
+                shm_usable_ = false;
+            }
         }
+        capture_with_xgetimage(area, image);
+        return image;
+    } catch (const std::exception& error) {
+        // The screen shrank (a monitor went, a resolution changed) between reading its size
+        // and reading its pixels: the caller reads the new size and captures again.
+        if (!screen_holds(area)) {
+            throw ScreenChanged(std::string("the screen changed its size while it was read: ") +
+                                error.what());
+        }
+        throw;
     }
-    capture_with_xgetimage(area, image);
-    return image;
 }
 
 int X11Capture::rows_per_band(int width) {

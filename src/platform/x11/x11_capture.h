@@ -14,7 +14,8 @@ namespace platform {
 // held next to the image.
 class X11Capture : public ScreenCapture {
   public:
-    // `display` must outlive the capture and be used by one thread only.
+    // `display` must outlive the capture and be used by one thread only. Throws
+    // std::runtime_error, with the reason, for a screen whose colours cannot be read.
     explicit X11Capture(_XDisplay* display);
     ~X11Capture() override;
 
@@ -32,6 +33,8 @@ class X11Capture : public ScreenCapture {
 
     void capture_with_xgetimage(const scan::Region& area, scan::Image& image);
     void capture_with_shm(const scan::Region& area, scan::Image& image);
+    // Whether the screen, as it is now, still holds `area`.
+    bool screen_holds(const scan::Region& area);
     int rows_per_band(int width);
     int row_bytes(int width);
 

@@ -7,7 +7,9 @@ struct _XDisplay;
 namespace platform {
 
 // A connection to the X server, owned by one thread. Each worker opens its own: Xlib
-// connections are not shared between threads here.
+// connections are not shared between threads here. When the connection breaks (the server
+// went away), Xlib's default is to end the process from whichever thread noticed; here the
+// connection is only marked lost, and the requests that follow fail with that reason.
 class X11Display {
   public:
     // Opens $DISPLAY. Throws std::runtime_error with the reason when that fails.
@@ -32,7 +34,7 @@ class X11ErrorTrap {
     X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
 
     // Waits until the server has handled every request so far; returns the text of the
-    // first error they raised, or an empty string.
+    // first error they raised (or that the connection broke), or an empty string.
     std::string sync();
 
   private:
