@@ -184,6 +184,13 @@ TEST(SelectRegionFailures, OverlayThatCannotShowTheScreenCancels) {
     }
 }
 
+// Panels lie along the screen's edges and stay above ordinary windows; the overlay, in the
+// full-screen state, lies above them.
+TEST_F(SelectRegion, DragOverThePanelAtTheBottom) {
+    drag({100, 1055}, {300, 1075});
+    EXPECT_EQ(state->search_region(), (scan::Region{100, 1055, 200, 20}));
+}
+
 TEST_F(SelectRegion, CancelledSelectionKeepsTheEarlierRegion) {
     drag({500, 400}, {700, 600});
     drag({100, 100}, {105, 300});

@@ -23,13 +23,32 @@
 namespace testing_support {
 namespace {
 
-// The program's viewable window titled "Glimmertap", or 0. Under a window manager it sits
-// inside the manager's frame, not on the root.
-Window find_program_window(Display* display) {
+// The process that made a window (EWMH _NET_WM_PID), or 0.
+pid_t owner_of(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), 0, 1, False,
+                           XA_CARDINAL, &type, &format, &items, &left, &data) == Success &&
+        data != nullptr && format == 32 && items == 1) {
+        pid = static_cast<pid_t>(*reinterpret_cast<const unsigned long*>(data));
+    }
+    if (data != nullptr) {
+        XFree(data);
+    }
+    return pid;
+}
+
+// The program's viewable window titled "Glimmertap" (of process `pid`, if not 0), or 0.
+// Under a window manager it sits inside the manager's frame, not on the root.
+Window find_program_window(Display* display, pid_t pid) {
     for (const Window client : clients_of(display, "glimmertap")) {
         char* name = nullptr;
         const bool found = XFetchName(display, client, &name) != 0 && name != nullptr &&
-                           std::string(name) == "Glimmertap";
+                           std::string(name) == "Glimmertap" &&
+                           (pid == 0 || owner_of(display, client) == pid);
         if (name != nullptr) {
             XFree(name);
         }
@@ -64,9 +83,9 @@ ProgramWindow::ProgramWindow() = default;
 ProgramWindow::~ProgramWindow() = default;
 
 void ProgramWindow::attach(std::chrono::milliseconds timeout,
-                           const std::function<std::string()>& why_not) {
+                           const std::function<std::string()>& why_not, pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while ((window_ = find_program_window(display_.get())) == 0) {
+    while ((window_ = find_program_window(display_.get(), pid)) == 0) {
         if (std::chrono::steady_clock::now() >= deadline) {
             throw std::runtime_error("the program's window did not appear" +
                                      (why_not ? ": " + why_not() : std::string()));
@@ -74,11 +93,7 @@ void ProgramWindow::attach(std::chrono::milliseconds timeout,
         std::this_thread::sleep_for(50ms);
     }
     std::this_thread::sleep_for(500ms);  // painted
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_.get(), window_, DefaultRootWindow(display_.get()), 0, 0, &x, &y,
-                          &child);
-    origin_ = QPoint(x, y);
+    find_origin();
 
     // A window of the same build, laid out but not shown, tells where each widget is. It
     // never scans nor selects, so it needs no real desktop.
@@ -156,6 +171,21 @@ bool ProgramWindow::wait_for_overlay(std::chrono::milliseconds timeout) {
         std::this_thread::sleep_for(50ms);
     }
     return false;
+}
+
+void ProgramWindow::find_origin() {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_.get(), window_, DefaultRootWindow(display_.get()), 0, 0, &x, &y,
+                          &child);
+    origin_ = QPoint(x, y);
+}
+
+void ProgramWindow::move_to(QPoint to) {
+    XMoveWindow(display_.get(), window_, to.x(), to.y());
+    XSync(display_.get(), False);
+    std::this_thread::sleep_for(500ms);  // moved and painted
+    find_origin();
 }
 
 void ProgramWindow::request_close() {

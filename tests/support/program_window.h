@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/types.h>
+
 #include "platform/x11/x11_display.h"
 
 class ControlWindow;
@@ -26,9 +28,10 @@ class ProgramWindow {
     ProgramWindow(const ProgramWindow&) = delete;
     ProgramWindow& operator=(const ProgramWindow&) = delete;
 
-    // Finds the window, waiting up to `timeout` for it; `why_not` tells why it may be missing.
-    void attach(std::chrono::milliseconds timeout,
-                const std::function<std::string()>& why_not = {});
+    // Finds the window (of the process `pid`, if given), waiting up to `timeout` for it;
+    // `why_not` tells why it may be missing.
+    void attach(std::chrono::milliseconds timeout, const std::function<std::string()>& why_not = {},
+                pid_t pid = 0);
 
     // Clicks the widget of that object name, as a user would.
     void press(const char* widget);
@@ -36,6 +39,8 @@ class ProgramWindow {
     void type_into(const char* entry, const std::string& text);
     // Waits until the program's region overlay is on the screen.
     bool wait_for_overlay(std::chrono::milliseconds timeout = 10s);
+    // Moves the window so that its top-left corner is at `to`, as a user drags it.
+    void move_to(QPoint to);
     // Asks the window to close, as the window manager does.
     void request_close();
     // Whether the label of that name shows `text` on the screen now, in `colour` if given.
@@ -45,9 +50,12 @@ class ProgramWindow {
                         std::chrono::milliseconds timeout = 10s);
 
     unsigned long window() const { return window_; }
+    // The top-left corner of the window's inside, in screen pixels.
+    QPoint origin() const { return origin_; }
 
   private:
     QPoint on_screen(const char* widget) const;
+    void find_origin();
 
     platform::X11Display display_;
     unsigned long window_ = 0;

@@ -1,8 +1,12 @@
 // A window for desktop tests: shows coloured rectangles and words at known places and
 // reports every primary-button press and release it receives on standard output.
 //
-//   scene [--fill RRGGBB] [--rect x,y,w,h,RRGGBB]...
-//         [--text x,y,points,TEXT]...
+//   scene [--fill RRGGBB] [--rect x,y,w,h,RRGGBB]... [--text x,y,points,TEXT]...
+//         [--on-top yes]
+//
+// Under a window manager the scene stays below other windows and never takes the focus, as
+// a desktop background would (a click on it would otherwise raise it over the windows of the
+// test); with --on-top it is an ordinary window, above those made before it.
 //
 // Lines written: "word TEXT x y w h" (the ink box of each text, screen pixels) once,
 // then "ready" when the window is on screen, then "press X Y" and "release X Y".
@@ -42,9 +46,11 @@ QFont text_font(int points) {
 
 class Scene : public QWidget {
   public:
-    Scene(QColor fill, std::vector<Rect> rects, std::vector<Text> texts)
+    Scene(QColor fill, std::vector<Rect> rects, std::vector<Text> texts, bool on_top)
         : fill_(fill), rects_(std::move(rects)), texts_(std::move(texts)) {
-        setWindowFlags(Qt::FramelessWindowHint);
+        setWindowFlags(on_top ? Qt::FramelessWindowHint
+                              : Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
+                                    Qt::WindowStaysOnBottomHint);
         setCursor(Qt::ArrowCursor);
     }
 
@@ -114,6 +120,7 @@ int main(int argc, char** argv) {
     QColor fill = Qt::white;
     std::vector<Rect> rects;
     std::vector<Text> texts;
+    bool on_top = false;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& option = args[i];
         const QStringList parts = args[i + 1].split(',');
@@ -123,6 +130,8 @@ int main(int argc, char** argv) {
             rects.push_back(
                 {QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt()),
                  colour(parts[4])});
+        } else if (option == "--on-top") {
+            on_top = args[i + 1] == "yes";
         } else if (option == "--text" && parts.size() >= 4) {
             texts.push_back({QPoint(parts[0].toInt(), parts[1].toInt()), parts[2].toInt(),
                              parts.mid(3).join(',')});
@@ -132,7 +141,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    Scene scene(fill, std::move(rects), std::move(texts));
+    Scene scene(fill, std::move(rects), std::move(texts), on_top);
     scene.setGeometry(geometry);
     scene.show();
     return app.exec();

@@ -7,7 +7,11 @@ ProgramProcess::ProgramProcess(const std::map<std::string, std::optional<std::st
     std::vector<std::string> argv = launcher.command;
     argv.push_back(GLIMMERTAP_PROGRAM);
     process_ = std::make_unique<ChildProcess>(argv, environment);
-    attach(10s, [this] { return process_->error_output(); });
+    // The window of this very process, unless a launcher stands between (another copy of
+    // the program may be on the display too).
+    attach(
+        10s, [this] { return process_->error_output(); },
+        launcher.command.empty() ? process_->pid() : 0);
 }
 
 ProgramProcess::~ProgramProcess() = default;

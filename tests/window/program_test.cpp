@@ -143,6 +143,48 @@ TEST_F(DesktopProgram, CloseWhileScanningEndsAtOnce) {
     EXPECT_EQ(*code, 0) << program.process().error_output();
 }
 
+// A window of the program shows the word it looks for; only where such a window is what
+// the screen shows is a word passed over.
+TEST(DesktopOwnWindows, WordOfAWindowLyingOverTheProgramsWindowIsClicked) {
+    ProgramProcess program;
+    program.press("start_button");
+    std::this_thread::sleep_for(300ms);
+    // Made after the program's window, on top of it: the word lies where the program's
+    // window is, but the program's window is not what shows there.
+    const QPoint at = program.origin() + QPoint(100, 300);
+    SceneProcess scene({"--on-top", "yes", "--text",
+                        std::to_string(at.x()) + "," + std::to_string(at.y()) + ",24,Пропустить"});
+    const Box word = scene.word("Пропустить");
+    const auto presses = scene.presses(1, 20s);
+    ASSERT_EQ(presses.size(), 1u) << program.process().error_output();
+    EXPECT_NEAR(presses[0].x, word.centre_x(), 2);
+    EXPECT_NEAR(presses[0].y, word.centre_y(), 2);
+}
+
+TEST(DesktopOwnWindows, TwoCopiesOfTheProgramClickOnlyTheTarget) {
+    SceneProcess scene({"--text", "1100,640,24,Пропустить"});
+    const Box word = scene.word("Пропустить");
+    ProgramProcess first;
+    ProgramProcess second;
+    second.move_to({600, 0});
+    first.press("start_button");
+    second.press("start_button");
+    // Both windows show "Текст: пропустить" after their first clicks.
+    scene.presses(6, 20s);
+    for (ProgramProcess* program : {&first, &second}) {
+        program->process().drain();
+        int found = 0;
+        for (const std::string& line : program->process().lines()) {
+            if (const auto click = parse_found(line)) {
+                ++found;
+                EXPECT_NEAR(click->x, word.centre_x(), 2) << line;
+                EXPECT_NEAR(click->y, word.centre_y(), 2) << line;
+            }
+        }
+        EXPECT_GE(found, 2);
+    }
+}
+
 // The program's users run a Russian locale, whose decimal sign is a comma, and some set
 // only the numeric category to another language's. Found lines and labels keep the point.
 struct LocaleCase {
