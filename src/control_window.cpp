@@ -1,5 +1,6 @@
 #include "control_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -11,10 +12,10 @@
 #include <QVBoxLayout>
 #include <limits>
 
-#include "commands.h"
 #include "entry_mirror.h"
 #include "qt_window_link.h"
 #include "region/select_region.h"
+#include "scan_controller.h"
 #include "ui_queue.h"
 
 namespace {
@@ -90,18 +91,19 @@ void set_label(QLabel* label, const QString& text, const char* colour) {
 ControlWindow::ControlWindow(std::shared_ptr<scan::RunState> state,
                              std::shared_ptr<scan::Console> console,
                              std::shared_ptr<platform::Desktop> desktop,
-                             WorkerLauncher launch_worker)
-    : state_(std::move(state)),
-      console_(std::move(console)),
-      desktop_(std::move(desktop)),
-      launch_worker_(std::move(launch_worker)),
-      entries_(std::make_shared<EntryMirror>()),
-      ui_(UiQueue::attach_to(this)) {
-    link_ = std::make_shared<QtWindowLink>(this, entries_, ui_);
+                             ScanController::WorkerLauncher launch_worker)
+    : entries_(std::make_shared<EntryMirror>()), ui_(UiQueue::attach_to(this)) {
+    RunView& view = *this;
+    auto link = std::make_shared<QtWindowLink>(&view, nullptr, entries_, ui_);
+    controller_ =
+        std::make_unique<ScanController>(std::move(state), std::move(console), std::move(desktop),
+                                         std::move(launch_worker), view, link);
+    link->set_controller(controller_.get());
     build();
 }
 
 ControlWindow::~ControlWindow() {
+    // Posts that workers make from now on have nowhere to go and are dropped.
     ui_->close();
 }
 
@@ -114,114 +116,178 @@ void ControlWindow::build() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    title_label = make_label(this, "Glimmertap", arial(20, true), "title_label");
-    stack(layout, title_label, 12, 12);
-    status_label = make_label(this, "", arial(12), "status_label");
-    set_label(status_label, "Статус: остановлена", red_colour);
-    stack(layout, status_label, 3, 3);
-    text_label = make_label(this, "Текст: не найден", arial(11), "text_label");
-    stack(layout, text_label, 3, 3);
-    confidence_label = make_label(this, "Распознавание: 0%", arial(11), "confidence_label");
-    stack(layout, confidence_label, 3, 3);
-    position_label = make_label(this, "Координаты: —", arial(11), "position_label");
-    stack(layout, position_label, 3, 3);
-    count_label = make_label(this, "Кликов: 0", arial(11), "count_label");
-    stack(layout, count_label, 3, 3);
+    title_label_ = make_label(this, "Glimmertap", arial(20, true), "title_label");
+    stack(layout, title_label_, 12, 12);
+    status_label_ = make_label(this, "", arial(12), "status_label");
+    stack(layout, status_label_, 3, 3);
+    text_label_ = make_label(this, "Текст: не найден", arial(11), "text_label");
+    stack(layout, text_label_, 3, 3);
+    confidence_label_ = make_label(this, "Распознавание: 0%", arial(11), "confidence_label");
+    stack(layout, confidence_label_, 3, 3);
+    position_label_ = make_label(this, "Координаты: —", arial(11), "position_label");
+    stack(layout, position_label_, 3, 3);
+    count_label_ = make_label(this, "Кликов: 0", arial(11), "count_label");
+    stack(layout, count_label_, 3, 3);
 
-    search_container = new QFrame(this);
-    search_container->setObjectName("search_container");
-    search_container_layout_ = new QVBoxLayout(search_container);
+    search_container_ = new QFrame(this);
+    search_container_->setObjectName("search_container");
+    search_container_layout_ = new QVBoxLayout(search_container_);
     search_container_layout_->setContentsMargins(0, 0, 0, 0);
     search_container_layout_->setSpacing(0);
-    stack(layout, search_container, 10, 5);
+    stack(layout, search_container_, 10, 5);
 
-    search_top_frame = new QFrame(search_container);
-    search_top_frame->setObjectName("search_top_frame");
-    auto* row = new QHBoxLayout(search_top_frame);
+    search_top_frame_ = new QFrame(search_container_);
+    search_top_frame_->setObjectName("search_top_frame");
+    auto* row = new QHBoxLayout(search_top_frame_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    search_label = make_label(search_top_frame, "Искомый текст:", arial(10), "search_label");
-    hide_field_check = new QCheckBox("Скрыть поле", search_top_frame);
-    hide_field_check->setObjectName("hide_field_check");
-    hide_field_check->setFont(arial(9));
+    search_label_ = make_label(search_top_frame_, "Искомый текст:", arial(10), "search_label");
+    hide_field_check_ = new QCheckBox("Скрыть поле", search_top_frame_);
+    hide_field_check_->setObjectName("hide_field_check");
+    hide_field_check_->setFont(arial(9));
     row->addSpacing(5);
-    row->addWidget(search_label);
+    row->addWidget(search_label_);
     row->addSpacing(10);  // 5 to the right of the label, 5 to the left of the check box
-    row->addWidget(hide_field_check);
+    row->addWidget(hide_field_check_);
     row->addSpacing(5);
-    stack(search_container_layout_, search_top_frame, 0, 0);
+    stack(search_container_layout_, search_top_frame_, 0, 0);
 
-    search_entry = make_entry(search_container, "пропустить", 25, "search_entry");
-    stack(search_container_layout_, search_entry, 3, 3);
+    search_entry_ = make_entry(search_container_, "пропустить", 25, "search_entry");
+    stack(search_container_layout_, search_entry_, 3, 3);
 
-    interval_label = make_label(this, "Интервал проверки, секунд:", arial(10), "interval_label");
-    stack(layout, interval_label, 8, 2);
-    interval_entry = make_entry(this, "0.7", 15, "interval_entry");
-    stack(layout, interval_entry, 3, 3);
-    threshold_label = make_label(this, "Порог распознавания (%):", arial(10), "threshold_label");
-    stack(layout, threshold_label, 8, 2);
-    threshold_entry = make_entry(this, "60", 15, "threshold_entry");
-    stack(layout, threshold_entry, 3, 3);
+    interval_label_ = make_label(this, "Интервал проверки, секунд:", arial(10), "interval_label");
+    stack(layout, interval_label_, 8, 2);
+    interval_entry_ = make_entry(this, "0.7", 15, "interval_entry");
+    stack(layout, interval_entry_, 3, 3);
+    threshold_label_ = make_label(this, "Порог распознавания (%):", arial(10), "threshold_label");
+    stack(layout, threshold_label_, 8, 2);
+    threshold_entry_ = make_entry(this, "60", 15, "threshold_entry");
+    stack(layout, threshold_entry_, 3, 3);
 
-    region_label = make_label(this, "", arial(10), "region_label");
-    set_label(region_label, "Область: весь экран", black_colour);
-    stack(layout, region_label, 10, 3);
+    region_label_ = make_label(this, "", arial(10), "region_label");
+    stack(layout, region_label_, 10, 3);
 
-    select_region_button = make_button(this, "▣ Выбрать область", "select_region_button");
-    stack(layout, select_region_button, 5, 5);
-    reset_region_button = make_button(this, "↺ Сбросить область", "reset_region_button");
-    stack(layout, reset_region_button, 5, 5);
-    start_button = make_button(this, "▶ Запустить", "start_button");
-    stack(layout, start_button, 8, 8);
-    stop_button = make_button(this, "■ Остановить", "stop_button");
-    stop_button->setEnabled(false);
-    stack(layout, stop_button, 5, 5);
-    reset_button = make_button(this, "↻ Сбросить счётчик", "reset_button");
-    stack(layout, reset_button, 5, 5);
+    select_region_button_ = make_button(this, "▣ Выбрать область", "select_region_button");
+    stack(layout, select_region_button_, 5, 5);
+    reset_region_button_ = make_button(this, "↺ Сбросить область", "reset_region_button");
+    stack(layout, reset_region_button_, 5, 5);
+    start_button_ = make_button(this, "▶ Запустить", "start_button");
+    stack(layout, start_button_, 8, 8);
+    stop_button_ = make_button(this, "■ Остановить", "stop_button");
+    stack(layout, stop_button_, 5, 5);
+    reset_button_ = make_button(this, "↻ Сбросить счётчик", "reset_button");
+    stack(layout, reset_button_, 5, 5);
     layout->addStretch(1);
 
+    show_status(RunStatus::stopped, {});
+    show_region(std::nullopt);
+
     // The mirror holds what the entries hold, from the first moment on.
-    entries_->set_search_text(search_entry->text().toStdString());
-    entries_->set_interval(interval_entry->text().toStdString());
-    entries_->set_threshold(threshold_entry->text().toStdString());
+    entries_->set_search_text(search_entry_->text().toStdString());
+    entries_->set_interval(interval_entry_->text().toStdString());
+    entries_->set_threshold(threshold_entry_->text().toStdString());
     auto mirror = entries_;
-    connect(search_entry, &QLineEdit::textChanged,
+    connect(search_entry_, &QLineEdit::textChanged,
             [mirror](const QString& text) { mirror->set_search_text(text.toStdString()); });
-    connect(interval_entry, &QLineEdit::textChanged,
+    connect(interval_entry_, &QLineEdit::textChanged,
             [mirror](const QString& text) { mirror->set_interval(text.toStdString()); });
-    connect(threshold_entry, &QLineEdit::textChanged,
+    connect(threshold_entry_, &QLineEdit::textChanged,
             [mirror](const QString& text) { mirror->set_threshold(text.toStdString()); });
 
-    connect(hide_field_check, &QCheckBox::toggled, this, [this](bool checked) {
+    ScanController& controller = *controller_;
+    connect(hide_field_check_, &QCheckBox::toggled, this, [this](bool checked) {
         hide_field_var = checked;
-        toggle_search_field(*this);
+        toggle_search_field();
     });
-    connect(select_region_button, &QPushButton::clicked, this, [this] { select_region(*this); });
-    connect(reset_region_button, &QPushButton::clicked, this, [this] { reset_region(*this); });
-    connect(start_button, &QPushButton::clicked, this, [this] { start_program(*this); });
-    connect(stop_button, &QPushButton::clicked, this, [this] { stop_program(*this); });
-    connect(reset_button, &QPushButton::clicked, this, [this] { reset_counter(*this); });
+    connect(select_region_button_, &QPushButton::clicked, this,
+            [this, &controller] { select_region(controller, *this); });
+    connect(reset_region_button_, &QPushButton::clicked, this,
+            [&controller] { controller.reset_region(); });
+    connect(start_button_, &QPushButton::clicked, this,
+            [&controller] { controller.start_program(); });
+    connect(stop_button_, &QPushButton::clicked, this,
+            [&controller] { controller.stop_program(); });
+    connect(reset_button_, &QPushButton::clicked, this,
+            [&controller] { controller.reset_counter(); });
 }
 
-void ControlWindow::launch_worker(scan::WorkerId id) {
-    launch_worker_(id, link_);
-}
-
-QLabel* ControlWindow::label_for(scan::Label label) const {
-    switch (label) {
-        case scan::Label::text:
-            return text_label;
-        case scan::Label::confidence:
-            return confidence_label;
-        case scan::Label::position:
-            return position_label;
-        case scan::Label::count:
-            return count_label;
+void ControlWindow::toggle_search_field() {
+    // Everything after the label row is the entry with its spacing.
+    while (search_container_layout_->count() > 1) {
+        delete search_container_layout_->takeAt(1);
     }
-    return text_label;
+    if (hide_field_var) {
+        search_entry_->hide();
+    } else {
+        search_container_layout_->addSpacing(3);
+        search_container_layout_->addWidget(search_entry_, 0, Qt::AlignHCenter);
+        search_container_layout_->addSpacing(3);
+        search_entry_->show();
+    }
+}
+
+void ControlWindow::close_program() {
+    controller_->close_program();
+    // Posts that workers make from now on have nowhere to go and are dropped.
+    ui_->close();
+    deleteLater();
+    QApplication::quit();
 }
 
 void ControlWindow::closeEvent(QCloseEvent* event) {
     event->ignore();  // close_program destroys the window itself
-    close_program(*this);
+    close_program();
+}
+
+void ControlWindow::show_status(RunStatus status, const std::string& reason) {
+    switch (status) {
+        case RunStatus::scanning:
+            set_label(status_label_, "Статус: работает", green_colour);
+            break;
+        case RunStatus::stopped:
+            set_label(status_label_, "Статус: остановлена", red_colour);
+            break;
+        case RunStatus::failed:
+            set_label(status_label_, "Статус: ошибка", red_colour);
+            break;
+    }
+    // A tooltip would read markup in the reason as such: it is shown as it is.
+    status_label_->setToolTip(
+        reason.empty() ? QString()
+                       : "<qt>" + QString::fromStdString(reason).toHtmlEscaped() + "</qt>");
+    start_button_->setEnabled(status != RunStatus::scanning);
+    stop_button_->setEnabled(status == RunStatus::scanning);
+}
+
+void ControlWindow::show_label(scan::Label label, const std::string& text) {
+    QLabel* target = nullptr;
+    switch (label) {
+        case scan::Label::text:
+            target = text_label_;
+            break;
+        case scan::Label::confidence:
+            target = confidence_label_;
+            break;
+        case scan::Label::position:
+            target = position_label_;
+            break;
+        case scan::Label::count:
+            target = count_label_;
+            break;
+    }
+    target->setText(QString::fromStdString(text));
+}
+
+void ControlWindow::show_region(const std::optional<scan::Region>& region) {
+    if (region) {
+        set_label(region_label_,
+                  QString("Область: X=%1 Y=%2 W=%3 H=%4")
+                      .arg(region->x)
+                      .arg(region->y)
+                      .arg(region->width)
+                      .arg(region->height),
+                  green_colour);
+    } else {
+        set_label(region_label_, "Область: весь экран", black_colour);
+    }
 }

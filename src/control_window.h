@@ -1,12 +1,9 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 #include <memory>
 
-#include "scan/console.h"
-#include "scan/run_state.h"
-#include "scan/window_link.h"
+#include "scan_controller.h"
 
 class QCheckBox;
 class QFrame;
@@ -14,76 +11,65 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-namespace platform {
-class Desktop;
-}
 class EntryMirror;
 class UiQueue;
 
-// The program's one permanent window: its widgets, and the plumbing that the commands and
-// the worker use (run state, entry mirror, UI queue). Lives on the UI thread.
-class ControlWindow : public QWidget {
+// The program's one permanent window ("root"): it shows what the run's controller tells it
+// and forwards what the user does to it. Its widgets are found by their names. Lives on the
+// UI thread.
+class ControlWindow : public QWidget, private RunView {
   public:
-    // Starts a worker thread that runs the scan cycle as worker `id`, reaching the window
-    // through `link`. Must return at once.
-    using WorkerLauncher =
-        std::function<void(scan::WorkerId id, std::shared_ptr<scan::WindowLink> link)>;
-
     ControlWindow(std::shared_ptr<scan::RunState> state, std::shared_ptr<scan::Console> console,
-                  std::shared_ptr<platform::Desktop> desktop, WorkerLauncher launch_worker);
+                  std::shared_ptr<platform::Desktop> desktop,
+                  ScanController::WorkerLauncher launch_worker);
     ~ControlWindow() override;
 
-    // The widgets, top to bottom.
-    QLabel* title_label;
-    QLabel* status_label;
-    QLabel* text_label;
-    QLabel* confidence_label;
-    QLabel* position_label;
-    QLabel* count_label;
-    QFrame* search_container;
-    QFrame* search_top_frame;
-    QLabel* search_label;
-    QCheckBox* hide_field_check;
-    QLineEdit* search_entry;
-    QLabel* interval_label;
-    QLineEdit* interval_entry;
-    QLabel* threshold_label;
-    QLineEdit* threshold_entry;
-    QLabel* region_label;
-    QPushButton* select_region_button;
-    QPushButton* reset_region_button;
-    QPushButton* start_button;
-    QPushButton* stop_button;
-    QPushButton* reset_button;
+    ScanController& controller() { return *controller_; }
 
     // Bound to hide_field_check.
     bool hide_field_var = false;
-
-    scan::RunState& state() { return *state_; }
-    platform::Desktop& desktop() { return *desktop_; }
-    scan::Console& console() { return *console_; }
-    UiQueue& ui() { return *ui_; }
-    QVBoxLayout* search_container_layout() { return search_container_layout_; }
-    // Starts worker `id`.
-    void launch_worker(scan::WorkerId id);
-
-    // The label a worker's post goes to.
-    QLabel* label_for(scan::Label label) const;
+    // The check box's command: takes the search entry out of the layout, or puts it back
+    // at the end of its frame, as hide_field_var says.
+    void toggle_search_field();
+    // Stops scanning and closes the window, which ends the program.
+    void close_program();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
 
   private:
     void build();
+    void show_status(RunStatus status, const std::string& reason) override;
+    void show_label(scan::Label label, const std::string& text) override;
+    void show_region(const std::optional<scan::Region>& region) override;
 
-    std::shared_ptr<scan::RunState> state_;
-    std::shared_ptr<scan::Console> console_;
-    std::shared_ptr<platform::Desktop> desktop_;
-    WorkerLauncher launch_worker_;
     std::shared_ptr<EntryMirror> entries_;
     std::shared_ptr<UiQueue> ui_;
-    std::shared_ptr<scan::WindowLink> link_;
+    std::unique_ptr<ScanController> controller_;
+
+    // The widgets, top to bottom.
+    QLabel* title_label_ = nullptr;
+    QLabel* status_label_ = nullptr;
+    QLabel* text_label_ = nullptr;
+    QLabel* confidence_label_ = nullptr;
+    QLabel* position_label_ = nullptr;
+    QLabel* count_label_ = nullptr;
+    QFrame* search_container_ = nullptr;
     QVBoxLayout* search_container_layout_ = nullptr;
+    QFrame* search_top_frame_ = nullptr;
+    QLabel* search_label_ = nullptr;
+    QCheckBox* hide_field_check_ = nullptr;
+    QLineEdit* search_entry_ = nullptr;
+    QLabel* interval_label_ = nullptr;
+    QLineEdit* interval_entry_ = nullptr;
+    QLabel* threshold_label_ = nullptr;
+    QLineEdit* threshold_entry_ = nullptr;
+    QLabel* region_label_ = nullptr;
+    QPushButton* select_region_button_ = nullptr;
+    QPushButton* reset_region_button_ = nullptr;
+    QPushButton* start_button_ = nullptr;
+    QPushButton* stop_button_ = nullptr;
+    QPushButton* reset_button_ = nullptr;
 };
 
 // Colours of the status texts.

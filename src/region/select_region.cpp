@@ -1,15 +1,13 @@
 #include "region/select_region.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QScreen>
 #include <QTimer>
 #include <exception>
 
-#include "commands.h"
-#include "control_window.h"
 #include "platform/desktop.h"
 #include "region/selection_overlay.h"
+#include "scan_controller.h"
 
 namespace {
 
@@ -17,26 +15,26 @@ constexpr int hide_delay_ms = 300;
 
 }  // namespace
 
-void select_region(ControlWindow& window) {
-    if (window.state().running) {
-        stop_program(window);
+void select_region(ScanController& controller, QWidget& root) {
+    if (controller.running()) {
+        controller.stop_program();
     }
-    window.hide();
+    root.hide();
     // The window needs a moment to leave the screen before the overlay (and, without
     // translucency, the picture beneath it) is made. A timer keeps the UI thread free.
-    auto* selection = new RegionSelection(window);
-    QTimer::singleShot(hide_delay_ms, selection, [selection, &window] {
+    auto* selection = new RegionSelection(controller, root);
+    QTimer::singleShot(hide_delay_ms, selection, [selection, &controller] {
         // Nothing may escape into the event loop from here. Without translucency and without
         // a picture of the screen the overlay would be plain black: the selection is called
         // off instead, and the window comes back.
         try {
             std::optional<QImage> frozen;
-            if (!window.desktop().shows_translucent_windows()) {
-                frozen = window.desktop().freeze_screen();
+            if (!controller.desktop().shows_translucent_windows()) {
+                frozen = controller.desktop().freeze_screen();
             }
             selection->open(std::move(frozen));
         } catch (const std::exception& error) {
-            window.console().write_error(
+            controller.console().write_error(
                 std::string("glimmertap: cannot show the screen to select a region on: ") +
                 error.what());
             selection->cancel();
@@ -44,7 +42,8 @@ void select_region(ControlWindow& window) {
     });
 }
 
-RegionSelection::RegionSelection(ControlWindow& window) : QObject(&window), window_(&window) {
+RegionSelection::RegionSelection(ScanController& controller, QWidget& root)
+    : QObject(&root), controller_(controller), root_(&root) {
     setObjectName("region_selection");
 }
 
@@ -60,7 +59,7 @@ void RegionSelection::open(std::optional<QImage> frozen) {
     // its pointer positions with its own monitor's scale.
     for (QScreen* screen : QGuiApplication::screens()) {
         auto* overlay =
-            new SelectionOverlay(*this, window_->desktop(), *screen, frozen_.has_value());
+            new SelectionOverlay(*this, controller_.desktop(), *screen, frozen_.has_value());
         overlays_.emplace_back(overlay);
         overlay->show();
     }
@@ -88,19 +87,16 @@ void RegionSelection::mouse_up(QPoint at) {
     const int y1 = std::min(anchor_.y(), at.y());
     const int width = std::max(anchor_.x(), at.x()) - x1;
     const int height = std::max(anchor_.y(), at.y()) - y1;
-    if (width >= smallest_region && height >= smallest_region && window_) {
-        window_->state().set_search_region(scan::Region{x1, y1, width, height});
-        set_label(window_->region_label,
-                  QString("Область: X=%1 Y=%2 W=%3 H=%4").arg(x1).arg(y1).arg(width).arg(height),
-                  green_colour);
+    if (width >= smallest_region && height >= smallest_region) {
+        controller_.set_region(scan::Region{x1, y1, width, height});
     }
     cancel();
 }
 
 void RegionSelection::cancel() {
     close_overlays();
-    if (window_) {
-        window_->show();
+    if (root_) {
+        root_->show();
     }
     deleteLater();
 }

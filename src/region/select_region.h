@@ -5,24 +5,26 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QWidget>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class ControlWindow;
+class QWidget;
+class ScanController;
 class SelectionOverlay;
 
-// Opens the region overlay: stops scanning, hides the control window and, 0.3 seconds
-// later, covers every monitor with a dark overlay on which the user drags out the search
-// region with the primary button. Returns at once.
-void select_region(ControlWindow& window);
+// Opens the region overlay: stops scanning, hides the control window `root` and, 0.3
+// seconds later, covers every monitor with a dark overlay on which the user drags out the
+// search region with the primary button; a region goes to the controller. Returns at once.
+void select_region(ScanController& controller, QWidget& root);
 
 // One selection in progress: the anchor and the rubber band, in screen pixels, shared by
 // the overlay windows (one per monitor). A child of the control window; it deletes itself
 // when the overlays close.
 class RegionSelection : public QObject {
   public:
-    explicit RegionSelection(ControlWindow& window);
+    RegionSelection(ScanController& controller, QWidget& root);
     ~RegionSelection() override;
 
     // Opens the overlays. `frozen` is the screen as captured just before, painted beneath
@@ -45,7 +47,8 @@ class RegionSelection : public QObject {
     void close_overlays();
     void repaint();
 
-    QPointer<ControlWindow> window_;
+    ScanController& controller_;  // the root's: lives as long as this, its child
+    QPointer<QWidget> root_;
     QPoint anchor_{0, 0};
     std::optional<QRect> rectangle_;
     std::optional<QImage> frozen_;

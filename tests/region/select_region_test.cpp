@@ -9,7 +9,6 @@
 #include <QScreen>
 #include <QTest>
 
-#include "commands.h"
 #include "control_window.h"
 #include "platform/x11/x11_capture.h"
 #include "platform/x11/x11_display.h"
@@ -18,9 +17,12 @@
 #include "support/current_desktop.h"
 #include "support/scan_fakes.h"
 #include "support/scene_process.h"
+#include "support/widgets.h"
 #include "support/xtest_pointer.h"
 
 namespace {
+
+using testing_support::widget;
 
 using testing_support::XTestPointer;
 
@@ -42,7 +44,7 @@ class SelectRegion : public testing::Test {
 
     // Opens the overlay and waits until it is up on every monitor.
     void open_overlay() {
-        select_region(*window);
+        select_region(window->controller(), *window);
         ASSERT_TRUE(QTest::qWaitFor([&] { return selection() && selection()->is_open(); }, 3000));
         for (auto* overlay : QApplication::topLevelWidgets()) {
             if (overlay->objectName() == "selector") {
@@ -61,7 +63,10 @@ class SelectRegion : public testing::Test {
     }
 
     QString region_colour() const {
-        return window->region_label->palette().color(QPalette::WindowText).name();
+        return widget<QLabel>(*window, "region_label")
+            ->palette()
+            .color(QPalette::WindowText)
+            .name();
     }
 
     std::shared_ptr<scan::RunState> state = std::make_shared<scan::RunState>();
@@ -73,7 +78,7 @@ class SelectRegion : public testing::Test {
 TEST_F(SelectRegion, DragFromBottomRightToTopLeft) {
     drag({300, 500}, {100, 200});
     EXPECT_EQ(state->search_region(), (scan::Region{100, 200, 200, 300}));
-    EXPECT_EQ(window->region_label->text(), "Область: X=100 Y=200 W=200 H=300");
+    EXPECT_EQ(widget<QLabel>(*window, "region_label")->text(), "Область: X=100 Y=200 W=200 H=300");
     EXPECT_EQ(region_colour(), "#008000");
 }
 
@@ -94,13 +99,13 @@ class Sizes : public SelectRegion, public testing::WithParamInterface<SizeCase> 
 TEST_P(Sizes, SmallerThanTenPixelsCancels) {
     drag(GetParam().from, GetParam().to);
     EXPECT_EQ(state->search_region(), GetParam().region);
-    EXPECT_EQ(window->region_label->text(), GetParam().region
-                                                ? QString("Область: X=%1 Y=%2 W=%3 H=%4")
-                                                      .arg(GetParam().region->x)
-                                                      .arg(GetParam().region->y)
-                                                      .arg(GetParam().region->width)
-                                                      .arg(GetParam().region->height)
-                                                : QString("Область: весь экран"));
+    EXPECT_EQ(widget<QLabel>(*window, "region_label")->text(),
+              GetParam().region ? QString("Область: X=%1 Y=%2 W=%3 H=%4")
+                                      .arg(GetParam().region->x)
+                                      .arg(GetParam().region->y)
+                                      .arg(GetParam().region->width)
+                                      .arg(GetParam().region->height)
+                                : QString("Область: весь экран"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +172,7 @@ TEST(SelectRegionFailures, OverlayThatCannotShowTheScreenCancels) {
                              [](scan::WorkerId, auto) {});
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        select_region(window);
+        select_region(window.controller(), window);
         EXPECT_FALSE(window.isVisible());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return window.findChild<QObject*>("region_selection") == nullptr; }, 3000));
@@ -195,7 +200,7 @@ TEST_F(SelectRegion, CancelledSelectionKeepsTheEarlierRegion) {
     drag({500, 400}, {700, 600});
     drag({100, 100}, {105, 300});
     EXPECT_EQ(state->search_region(), (scan::Region{500, 400, 200, 200}));
-    EXPECT_EQ(window->region_label->text(), "Область: X=500 Y=400 W=200 H=200");
+    EXPECT_EQ(widget<QLabel>(*window, "region_label")->text(), "Область: X=500 Y=400 W=200 H=200");
     EXPECT_EQ(region_colour(), "#008000");
 }
 
@@ -208,12 +213,12 @@ TEST_F(SelectRegion, ReleaseWithoutPressMeasuresFromTheTopLeftCorner) {
 }
 
 TEST_F(SelectRegion, SelectingWhileScanningStopsScanning) {
-    start_program(*window);
+    window->controller().start_program();
     ASSERT_TRUE(state->running);
     drag({500, 400}, {700, 600});
     EXPECT_FALSE(state->running);
-    EXPECT_EQ(window->status_label->text(), "Статус: остановлена");
-    EXPECT_TRUE(window->start_button->isEnabled());
+    EXPECT_EQ(widget<QLabel>(*window, "status_label")->text(), "Статус: остановлена");
+    EXPECT_TRUE(widget<QPushButton>(*window, "start_button")->isEnabled());
     EXPECT_EQ(launched.size(), 1u);  // not restarted
 }
 
@@ -288,7 +293,7 @@ TEST_F(SelectRegion, DragOnTheSecondMonitorIsStoredInScreenPixels) {
     // The second monitor starts at 1920 in screen pixels, whatever its scale.
     drag({2500, 700}, {2100, 300});
     EXPECT_EQ(state->search_region(), (scan::Region{2100, 300, 400, 400}));
-    EXPECT_EQ(window->region_label->text(), "Область: X=2100 Y=300 W=400 H=400");
+    EXPECT_EQ(widget<QLabel>(*window, "region_label")->text(), "Область: X=2100 Y=300 W=400 H=400");
 }
 
 TEST_F(SelectRegion, DragAcrossBothMonitors) {

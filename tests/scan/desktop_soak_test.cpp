@@ -9,6 +9,7 @@
 #include "platform/x11/x11_display.h"
 #include "scan/capture_screen_reader.h"
 #include "scan/scan_worker.h"
+#include "support/fixture_capture.h"
 #include "support/process_usage.h"
 #include "support/scan_fakes.h"
 #include "support/scene_process.h"
@@ -21,25 +22,6 @@ namespace {
 using testing_support::EventLog;
 using testing_support::FakeDesktop;
 using testing_support::SceneProcess;
-
-// The same captured picture every time.
-class FixtureCapture : public platform::ScreenCapture {
-  public:
-    explicit FixtureCapture(Image image) : image_(std::move(image)) {}
-    Region screen_area() override {
-        return Region{0, 0, static_cast<int>(pixGetWidth(image_.get())),
-                      static_cast<int>(pixGetHeight(image_.get()))};
-    }
-    Image capture_area(const Region& area) override {
-        Box* box = boxCreate(area.x, area.y, area.width, area.height);
-        Image part(pixClipRectangle(image_.get(), box, nullptr));
-        boxDestroy(&box);
-        return part;
-    }
-
-  private:
-    Image image_;
-};
 
 // Counts readings, notes the resident memory at two of them, and ends the run.
 class MeasuredReader : public ScreenReader {
@@ -85,7 +67,7 @@ TEST(DesktopSoak, ThousandCyclesOfTheEngineKeepTheirMemory) {
         fixture.reset(pixClipRectangle(screen.get(), box, nullptr));
         boxDestroy(&box);
     }
-    FixtureCapture capture(std::move(fixture));
+    testing_support::FixtureCapture capture(std::move(fixture));
     Recogniser recogniser;
     CaptureScreenReader reader(capture, recogniser);
     scan::RunState state;

@@ -12,60 +12,23 @@
 
 #include <thread>
 
-#include "commands.h"
 #include "control_window.h"
-#include "support/current_desktop.h"
-#include "support/scan_fakes.h"
+#include "support/fake_worker_window.h"
+#include "support/widgets.h"
 
 namespace {
 
+using testing_support::widget;
+
 using testing::ElementsAre;
 using testing_support::EventLog;
-using testing_support::FakeDesktop;
+using testing_support::WorkerDesktop;
 
-// A fake desktop whose clock really sleeps a little, so worker threads do not spin.
-struct WorkerDesktop : FakeDesktop {
-    std::atomic<int> sleep_ms{2};
-    WorkerDesktop() {
-        clock.on_sleep = [this](double) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms.load()));
-        };
-        screen.during_read = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); };
-    }
-};
-
-class ControlWindowTest : public testing::Test {
+class ControlWindowTest : public testing_support::FakeWorkerWindow {
   protected:
     void SetUp() override {
-        window = new ControlWindow(
-            state, console, testing_support::current_desktop(),
-            [this](scan::WorkerId id, auto link) {
-                launched.push_back(id);
-                if (!run_workers) {
-                    return;
-                }
-                auto desktop = std::make_shared<WorkerDesktop>();
-                if (prepare_desktop) {
-                    prepare_desktop(*desktop);
-                }
-                desktops.push_back(desktop);
-                threads.push_back(testing_support::start_fake_worker(state, id, link, desktop));
-            });
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-
-    void TearDown() override {
-        join_workers();
-        delete window.data();
-    }
-
-    void join_workers() {
-        state->running = false;
-        for (auto& thread : threads) {
-            thread.join();
-        }
-        threads.clear();
+        run_workers = false;
+        FakeWorkerWindow::SetUp();
     }
 
     // Lets the UI thread apply what workers posted.
@@ -74,46 +37,35 @@ class ControlWindowTest : public testing::Test {
     static QString colour_of(const QLabel* label) {
         return label->palette().color(QPalette::WindowText).name();
     }
-
-    std::shared_ptr<scan::RunState> state = std::make_shared<scan::RunState>();
-    std::shared_ptr<EventLog> console_log = std::make_shared<EventLog>();
-    std::shared_ptr<testing_support::FakeConsole> console =
-        std::make_shared<testing_support::FakeConsole>(*console_log);
-    QPointer<ControlWindow> window;
-    std::vector<scan::WorkerId> launched;
-    bool run_workers = false;
-    std::function<void(WorkerDesktop&)> prepare_desktop;
-    std::vector<std::shared_ptr<WorkerDesktop>> desktops;
-    std::vector<std::thread> threads;
 };
 
 TEST_F(ControlWindowTest, StartsStoppedWithItsDefaults) {
     EXPECT_EQ(window->windowTitle(), "Glimmertap");
     EXPECT_EQ(window->size(), QSize(450, 720));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
-    EXPECT_EQ(window->status_label->text(), "Статус: остановлена");
-    EXPECT_EQ(colour_of(window->status_label), "#ff0000");
-    EXPECT_EQ(window->text_label->text(), "Текст: не найден");
-    EXPECT_EQ(window->confidence_label->text(), "Распознавание: 0%");
-    EXPECT_EQ(window->position_label->text(), "Координаты: —");
-    EXPECT_EQ(window->count_label->text(), "Кликов: 0");
-    EXPECT_EQ(window->search_label->text(), "Искомый текст:");
-    EXPECT_EQ(window->hide_field_check->text(), "Скрыть поле");
-    EXPECT_FALSE(window->hide_field_check->isChecked());
-    EXPECT_EQ(window->search_entry->text(), "пропустить");
-    EXPECT_EQ(window->interval_label->text(), "Интервал проверки, секунд:");
-    EXPECT_EQ(window->interval_entry->text(), "0.7");
-    EXPECT_EQ(window->threshold_label->text(), "Порог распознавания (%):");
-    EXPECT_EQ(window->threshold_entry->text(), "60");
-    EXPECT_EQ(window->region_label->text(), "Область: весь экран");
-    EXPECT_EQ(colour_of(window->region_label), "#000000");
-    EXPECT_EQ(window->select_region_button->text(), "▣ Выбрать область");
-    EXPECT_EQ(window->reset_region_button->text(), "↺ Сбросить область");
-    EXPECT_EQ(window->start_button->text(), "▶ Запустить");
-    EXPECT_EQ(window->stop_button->text(), "■ Остановить");
-    EXPECT_EQ(window->reset_button->text(), "↻ Сбросить счётчик");
-    EXPECT_TRUE(window->start_button->isEnabled());
-    EXPECT_FALSE(window->stop_button->isEnabled());
+    EXPECT_EQ(widget<QLabel>(*window, "status_label")->text(), "Статус: остановлена");
+    EXPECT_EQ(colour_of(widget<QLabel>(*window, "status_label")), "#ff0000");
+    EXPECT_EQ(widget<QLabel>(*window, "text_label")->text(), "Текст: не найден");
+    EXPECT_EQ(widget<QLabel>(*window, "confidence_label")->text(), "Распознавание: 0%");
+    EXPECT_EQ(widget<QLabel>(*window, "position_label")->text(), "Координаты: —");
+    EXPECT_EQ(widget<QLabel>(*window, "count_label")->text(), "Кликов: 0");
+    EXPECT_EQ(widget<QLabel>(*window, "search_label")->text(), "Искомый текст:");
+    EXPECT_EQ(widget<QCheckBox>(*window, "hide_field_check")->text(), "Скрыть поле");
+    EXPECT_FALSE(widget<QCheckBox>(*window, "hide_field_check")->isChecked());
+    EXPECT_EQ(widget<QLineEdit>(*window, "search_entry")->text(), "пропустить");
+    EXPECT_EQ(widget<QLabel>(*window, "interval_label")->text(), "Интервал проверки, секунд:");
+    EXPECT_EQ(widget<QLineEdit>(*window, "interval_entry")->text(), "0.7");
+    EXPECT_EQ(widget<QLabel>(*window, "threshold_label")->text(), "Порог распознавания (%):");
+    EXPECT_EQ(widget<QLineEdit>(*window, "threshold_entry")->text(), "60");
+    EXPECT_EQ(widget<QLabel>(*window, "region_label")->text(), "Область: весь экран");
+    EXPECT_EQ(colour_of(widget<QLabel>(*window, "region_label")), "#000000");
+    EXPECT_EQ(widget<QPushButton>(*window, "select_region_button")->text(), "▣ Выбрать область");
+    EXPECT_EQ(widget<QPushButton>(*window, "reset_region_button")->text(), "↺ Сбросить область");
+    EXPECT_EQ(widget<QPushButton>(*window, "start_button")->text(), "▶ Запустить");
+    EXPECT_EQ(widget<QPushButton>(*window, "stop_button")->text(), "■ Остановить");
+    EXPECT_EQ(widget<QPushButton>(*window, "reset_button")->text(), "↻ Сбросить счётчик");
+    EXPECT_TRUE(widget<QPushButton>(*window, "start_button")->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>(*window, "stop_button")->isEnabled());
     EXPECT_FALSE(state->running);
     EXPECT_TRUE(launched.empty());
 }
@@ -139,58 +91,62 @@ TEST_F(ControlWindowTest, WidgetsAreNamedAndStackedInOrder) {
         EXPECT_NE(window->findChild<QWidget*>(name), nullptr) << name;
     }
     // The check box sits to the right of its label, on the same row.
-    EXPECT_GT(window->hide_field_check->x(), window->search_label->x());
+    EXPECT_GT(widget<QCheckBox>(*window, "hide_field_check")->x(),
+              widget<QLabel>(*window, "search_label")->x());
 }
 
 TEST_F(ControlWindowTest, FontsAndSizesFollowTheDesign) {
-    const QFontInfo title(window->title_label->font());
+    const QFontInfo title(widget<QLabel>(*window, "title_label")->font());
     EXPECT_TRUE(title.family() == "Arial" || title.family() == "Liberation Sans")
         << title.family().toStdString();
     EXPECT_TRUE(title.bold());
-    EXPECT_EQ(window->title_label->font().pointSize(), 20);
-    EXPECT_EQ(window->status_label->font().pointSize(), 12);
-    EXPECT_EQ(window->count_label->font().pointSize(), 11);
-    EXPECT_EQ(window->search_label->font().pointSize(), 10);
-    EXPECT_EQ(window->hide_field_check->font().pointSize(), 9);
-    EXPECT_EQ(window->search_entry->alignment(), Qt::AlignCenter);
-    EXPECT_EQ(window->interval_entry->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(widget<QLabel>(*window, "title_label")->font().pointSize(), 20);
+    EXPECT_EQ(widget<QLabel>(*window, "status_label")->font().pointSize(), 12);
+    EXPECT_EQ(widget<QLabel>(*window, "count_label")->font().pointSize(), 11);
+    EXPECT_EQ(widget<QLabel>(*window, "search_label")->font().pointSize(), 10);
+    EXPECT_EQ(widget<QCheckBox>(*window, "hide_field_check")->font().pointSize(), 9);
+    EXPECT_EQ(widget<QLineEdit>(*window, "search_entry")->alignment(), Qt::AlignCenter);
+    EXPECT_EQ(widget<QLineEdit>(*window, "interval_entry")->alignment(), Qt::AlignCenter);
     // 25 and 15 characters wide; all buttons alike, two lines high.
-    EXPECT_GT(window->search_entry->width(), window->interval_entry->width() * 25 / 15 - 10);
-    EXPECT_EQ(window->threshold_entry->width(), window->interval_entry->width());
-    EXPECT_EQ(window->start_button->size(), window->reset_button->size());
-    EXPECT_GE(window->start_button->height(),
-              2 * window->start_button->fontMetrics().lineSpacing());
+    EXPECT_GT(widget<QLineEdit>(*window, "search_entry")->width(),
+              widget<QLineEdit>(*window, "interval_entry")->width() * 25 / 15 - 10);
+    EXPECT_EQ(widget<QLineEdit>(*window, "threshold_entry")->width(),
+              widget<QLineEdit>(*window, "interval_entry")->width());
+    EXPECT_EQ(widget<QPushButton>(*window, "start_button")->size(),
+              widget<QPushButton>(*window, "reset_button")->size());
+    EXPECT_GE(widget<QPushButton>(*window, "start_button")->height(),
+              2 * widget<QPushButton>(*window, "start_button")->fontMetrics().lineSpacing());
 }
 
 TEST_F(ControlWindowTest, StartAndStopSwitchStateAndButtons) {
-    QTest::mouseClick(window->start_button, Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(*window, "start_button"), Qt::LeftButton);
     EXPECT_TRUE(state->running);
-    EXPECT_EQ(window->status_label->text(), "Статус: работает");
-    EXPECT_EQ(colour_of(window->status_label), "#008000");
-    EXPECT_FALSE(window->start_button->isEnabled());
-    EXPECT_TRUE(window->stop_button->isEnabled());
+    EXPECT_EQ(widget<QLabel>(*window, "status_label")->text(), "Статус: работает");
+    EXPECT_EQ(colour_of(widget<QLabel>(*window, "status_label")), "#008000");
+    EXPECT_FALSE(widget<QPushButton>(*window, "start_button")->isEnabled());
+    EXPECT_TRUE(widget<QPushButton>(*window, "stop_button")->isEnabled());
     EXPECT_THAT(launched, ElementsAre(1u));
     EXPECT_EQ(state->current_worker, 1u);
 
     // A second Start: the button is disabled, and the command itself does nothing.
-    QTest::mouseClick(window->start_button, Qt::LeftButton);
-    start_program(*window);
+    QTest::mouseClick(widget<QPushButton>(*window, "start_button"), Qt::LeftButton);
+    window->controller().start_program();
     EXPECT_THAT(launched, ElementsAre(1u));
 
-    QTest::mouseClick(window->stop_button, Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(*window, "stop_button"), Qt::LeftButton);
     EXPECT_FALSE(state->running);
-    EXPECT_EQ(window->status_label->text(), "Статус: остановлена");
-    EXPECT_EQ(colour_of(window->status_label), "#ff0000");
-    EXPECT_TRUE(window->start_button->isEnabled());
-    EXPECT_FALSE(window->stop_button->isEnabled());
+    EXPECT_EQ(widget<QLabel>(*window, "status_label")->text(), "Статус: остановлена");
+    EXPECT_EQ(colour_of(widget<QLabel>(*window, "status_label")), "#ff0000");
+    EXPECT_TRUE(widget<QPushButton>(*window, "start_button")->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>(*window, "stop_button")->isEnabled());
 }
 
 TEST_F(ControlWindowTest, StopThenStartLeavesOneWorkerScanning) {
     run_workers = true;
-    start_program(*window);
+    window->controller().start_program();
     apply_posts(30);
-    stop_program(*window);
-    start_program(*window);
+    window->controller().stop_program();
+    window->controller().start_program();
     apply_posts(100);
     ASSERT_EQ(desktops.size(), 2u);
     const auto old_reads = desktops[0]->log.count_prefix("read");
@@ -205,14 +161,14 @@ TEST_F(ControlWindowTest, WorkerPostsReachTheLabelsInOrder) {
     prepare_desktop = [](WorkerDesktop& desktop) {
         desktop.screen.reading.data = {{"Пропустить", 91.25, 1000, 500, 40, 10}};
     };
-    start_program(*window);
+    window->controller().start_program();
     apply_posts(100);
-    stop_program(*window);
+    window->controller().stop_program();
     apply_posts();
-    EXPECT_EQ(window->text_label->text(), "Текст: пропустить");
-    EXPECT_EQ(window->confidence_label->text(), "Распознавание: 91.2%");
-    EXPECT_EQ(window->position_label->text(), "Координаты: X=1020, Y=505");
-    EXPECT_EQ(window->count_label->text(),
+    EXPECT_EQ(widget<QLabel>(*window, "text_label")->text(), "Текст: пропустить");
+    EXPECT_EQ(widget<QLabel>(*window, "confidence_label")->text(), "Распознавание: 91.2%");
+    EXPECT_EQ(widget<QLabel>(*window, "position_label")->text(), "Координаты: X=1020, Y=505");
+    EXPECT_EQ(widget<QLabel>(*window, "count_label")->text(),
               QString("Кликов: %1").arg(static_cast<qlonglong>(state->click_count)));
     EXPECT_GT(state->click_count, 0);
 }
@@ -222,48 +178,52 @@ TEST_F(ControlWindowTest, ResetCounterWhileScanning) {
     prepare_desktop = [](WorkerDesktop& desktop) {
         desktop.screen.reading.data = {{"пропустить", 90, 1000, 500, 40, 10}};
     };
-    start_program(*window);
+    window->controller().start_program();
     apply_posts(60);
-    QTest::mouseClick(window->reset_button, Qt::LeftButton);
-    EXPECT_EQ(window->count_label->text(), "Кликов: 0");
+    QTest::mouseClick(widget<QPushButton>(*window, "reset_button"), Qt::LeftButton);
+    EXPECT_EQ(widget<QLabel>(*window, "count_label")->text(), "Кликов: 0");
     EXPECT_EQ(console_log->count_prefix("line Счётчик сброшен"), 1u);
     EXPECT_TRUE(state->running);
     // The next click counts from 1 again.
-    desktops[0]->sleep_ms = 20;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->count_label->text() == "Кликов: 1"; }, 2000));
+    desktops[0]->sleep_us = 20000;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return widget<QLabel>(*window, "count_label")->text() == "Кликов: 1"; }, 2000));
 }
 
 TEST_F(ControlWindowTest, StopAndResetKeepTheFoundLabels) {
-    window->text_label->setText("Текст: пропустить");
-    window->confidence_label->setText("Распознавание: 88.0%");
-    window->position_label->setText("Координаты: X=1, Y=2");
-    start_program(*window);
-    stop_program(*window);
-    reset_counter(*window);
-    EXPECT_EQ(window->text_label->text(), "Текст: пропустить");
-    EXPECT_EQ(window->confidence_label->text(), "Распознавание: 88.0%");
-    EXPECT_EQ(window->position_label->text(), "Координаты: X=1, Y=2");
+    widget<QLabel>(*window, "text_label")->setText("Текст: пропустить");
+    widget<QLabel>(*window, "confidence_label")->setText("Распознавание: 88.0%");
+    widget<QLabel>(*window, "position_label")->setText("Координаты: X=1, Y=2");
+    window->controller().start_program();
+    window->controller().stop_program();
+    window->controller().reset_counter();
+    EXPECT_EQ(widget<QLabel>(*window, "text_label")->text(), "Текст: пропустить");
+    EXPECT_EQ(widget<QLabel>(*window, "confidence_label")->text(), "Распознавание: 88.0%");
+    EXPECT_EQ(widget<QLabel>(*window, "position_label")->text(), "Координаты: X=1, Y=2");
 }
 
 TEST_F(ControlWindowTest, HidingTheFieldKeepsItsTextAndPlace) {
-    window->search_entry->setText("далее");
-    const int entry_y = window->search_entry->mapTo(window, QPoint(0, 0)).y();
-    const int interval_y = window->interval_label->mapTo(window, QPoint(0, 0)).y();
-    QTest::mouseClick(window->hide_field_check, Qt::LeftButton, {},
-                      QPoint(5, window->hide_field_check->height() / 2));
+    widget<QLineEdit>(*window, "search_entry")->setText("далее");
+    const int entry_y = widget<QLineEdit>(*window, "search_entry")->mapTo(window, QPoint(0, 0)).y();
+    const int interval_y =
+        widget<QLabel>(*window, "interval_label")->mapTo(window, QPoint(0, 0)).y();
+    QTest::mouseClick(widget<QCheckBox>(*window, "hide_field_check"), Qt::LeftButton, {},
+                      QPoint(5, widget<QCheckBox>(*window, "hide_field_check")->height() / 2));
     ASSERT_TRUE(window->hide_field_var);
     QTest::qWait(20);
-    EXPECT_FALSE(window->search_entry->isVisible());
-    EXPECT_LT(window->interval_label->mapTo(window, QPoint(0, 0)).y(), interval_y);
+    EXPECT_FALSE(widget<QLineEdit>(*window, "search_entry")->isVisible());
+    EXPECT_LT(widget<QLabel>(*window, "interval_label")->mapTo(window, QPoint(0, 0)).y(),
+              interval_y);
 
-    QTest::mouseClick(window->hide_field_check, Qt::LeftButton, {},
-                      QPoint(5, window->hide_field_check->height() / 2));
+    QTest::mouseClick(widget<QCheckBox>(*window, "hide_field_check"), Qt::LeftButton, {},
+                      QPoint(5, widget<QCheckBox>(*window, "hide_field_check")->height() / 2));
     ASSERT_FALSE(window->hide_field_var);
     QTest::qWait(20);
-    EXPECT_TRUE(window->search_entry->isVisible());
-    EXPECT_EQ(window->search_entry->text(), "далее");
-    EXPECT_EQ(window->search_entry->mapTo(window, QPoint(0, 0)).y(), entry_y);
-    EXPECT_EQ(window->interval_label->mapTo(window, QPoint(0, 0)).y(), interval_y);
+    EXPECT_TRUE(widget<QLineEdit>(*window, "search_entry")->isVisible());
+    EXPECT_EQ(widget<QLineEdit>(*window, "search_entry")->text(), "далее");
+    EXPECT_EQ(widget<QLineEdit>(*window, "search_entry")->mapTo(window, QPoint(0, 0)).y(), entry_y);
+    EXPECT_EQ(widget<QLabel>(*window, "interval_label")->mapTo(window, QPoint(0, 0)).y(),
+              interval_y);
 }
 
 TEST_F(ControlWindowTest, HiddenFieldStillGivesTheSearchText) {
@@ -271,9 +231,9 @@ TEST_F(ControlWindowTest, HiddenFieldStillGivesTheSearchText) {
     prepare_desktop = [](WorkerDesktop& desktop) {
         desktop.screen.reading.data = {{"Далее", 90, 1000, 500, 40, 10}};
     };
-    window->search_entry->setText("далее");
-    window->hide_field_check->setChecked(true);
-    start_program(*window);
+    widget<QLineEdit>(*window, "search_entry")->setText("далее");
+    widget<QCheckBox>(*window, "hide_field_check")->setChecked(true);
+    window->controller().start_program();
     EXPECT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, 2000));
 }
 
@@ -283,40 +243,40 @@ TEST_F(ControlWindowTest, WorkerReadsWhatTheEntriesHoldNow) {
         desktop.screen.reading.data = {{"далее", 74, 1000, 100, 10, 10},
                                        {"далее", 76, 1300, 300, 10, 10}};
     };
-    window->interval_entry->setText("abc");
-    window->threshold_entry->setText("  75 ");
-    window->search_entry->setText("  ДАЛЕЕ ");
-    start_program(*window);
+    widget<QLineEdit>(*window, "interval_entry")->setText("abc");
+    widget<QLineEdit>(*window, "threshold_entry")->setText("  75 ");
+    widget<QLineEdit>(*window, "search_entry")->setText("  ДАЛЕЕ ");
+    window->controller().start_program();
     EXPECT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, 2000));
-    stop_program(*window);
+    window->controller().stop_program();
     join_workers();
     EXPECT_EQ(desktops[0]->log.count_prefix("click 1305 305"),
               desktops[0]->log.count_prefix("click"));
     EXPECT_EQ(desktops[0]->clock.slept.at(1), 0.7);  // after the pause, the fallback interval
     // The entries keep what was typed; the fallbacks live only inside the worker.
-    EXPECT_EQ(window->interval_entry->text(), "abc");
-    EXPECT_EQ(window->threshold_entry->text(), "  75 ");
+    EXPECT_EQ(widget<QLineEdit>(*window, "interval_entry")->text(), "abc");
+    EXPECT_EQ(widget<QLineEdit>(*window, "threshold_entry")->text(), "  75 ");
 }
 
 TEST_F(ControlWindowTest, ErrorInTheWorkerShowsTheErrorState) {
     run_workers = true;
     prepare_desktop = [](WorkerDesktop& desktop) { desktop.screen.fail_reading = true; };
-    start_program(*window);
+    window->controller().start_program();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !state->running; }, 2000));
     apply_posts();
-    EXPECT_EQ(window->status_label->text(), "Статус: ошибка");
-    EXPECT_EQ(colour_of(window->status_label), "#ff0000");
-    EXPECT_TRUE(window->start_button->isEnabled());
-    EXPECT_FALSE(window->stop_button->isEnabled());
+    EXPECT_EQ(widget<QLabel>(*window, "status_label")->text(), "Статус: ошибка");
+    EXPECT_EQ(colour_of(widget<QLabel>(*window, "status_label")), "#ff0000");
+    EXPECT_TRUE(widget<QPushButton>(*window, "start_button")->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>(*window, "stop_button")->isEnabled());
     // The reason, as standard error has it, for a user who started the program from a menu.
-    EXPECT_THAT(window->status_label->toolTip().toStdString(),
+    EXPECT_THAT(widget<QLabel>(*window, "status_label")->toolTip().toStdString(),
                 testing::HasSubstr("the engine is gone"));
 
     prepare_desktop = nullptr;
-    QTest::mouseClick(window->start_button, Qt::LeftButton);
+    QTest::mouseClick(widget<QPushButton>(*window, "start_button"), Qt::LeftButton);
     EXPECT_THAT(launched, ElementsAre(1u, 2u));
-    EXPECT_EQ(window->status_label->text(), "Статус: работает");
-    EXPECT_TRUE(window->status_label->toolTip().isEmpty());
+    EXPECT_EQ(widget<QLabel>(*window, "status_label")->text(), "Статус: работает");
+    EXPECT_TRUE(widget<QLabel>(*window, "status_label")->toolTip().isEmpty());
 }
 
 // Words on the screen are anyone's: a page may show markup, and the window shows it as text.
@@ -325,36 +285,36 @@ TEST_F(ControlWindowTest, ScreenTextIsShownAsItIs) {
     prepare_desktop = [](WorkerDesktop& desktop) {
         desktop.screen.reading.data = {{"<b>пропустить</b>&lt;", 91.25, 1000, 500, 40, 10}};
     };
-    start_program(*window);
+    window->controller().start_program();
     apply_posts(100);
-    stop_program(*window);
+    window->controller().stop_program();
     apply_posts();
     const QString shown = "Текст: <b>пропустить</b>&lt;";
-    EXPECT_EQ(window->text_label->text(), shown);
+    EXPECT_EQ(widget<QLabel>(*window, "text_label")->text(), shown);
     // Laid out as plain text would be: markup would be bold and shorter.
     QLabel plain;
     plain.setTextFormat(Qt::PlainText);
-    plain.setFont(window->text_label->font());
+    plain.setFont(widget<QLabel>(*window, "text_label")->font());
     plain.setText(shown);
-    EXPECT_EQ(window->text_label->sizeHint(), plain.sizeHint());
+    EXPECT_EQ(widget<QLabel>(*window, "text_label")->sizeHint(), plain.sizeHint());
 }
 
 TEST_F(ControlWindowTest, LateErrorOfAReplacedWorkerChangesNothing) {
-    start_program(*window);
-    stop_program(*window);
-    start_program(*window);
-    show_error_state(*window, 1, "the engine is gone");
+    window->controller().start_program();
+    window->controller().stop_program();
+    window->controller().start_program();
+    window->controller().worker_failed(1, "the engine is gone");
     EXPECT_TRUE(state->running);
-    EXPECT_EQ(window->status_label->text(), "Статус: работает");
+    EXPECT_EQ(widget<QLabel>(*window, "status_label")->text(), "Статус: работает");
 }
 
 TEST_F(ControlWindowTest, ResetRegionShowsTheWholeScreen) {
     state->set_search_region(scan::Region{1, 2, 30, 40});
-    set_label(window->region_label, "Область: X=1 Y=2 W=30 H=40", green_colour);
-    QTest::mouseClick(window->reset_region_button, Qt::LeftButton);
+    set_label(widget<QLabel>(*window, "region_label"), "Область: X=1 Y=2 W=30 H=40", green_colour);
+    QTest::mouseClick(widget<QPushButton>(*window, "reset_region_button"), Qt::LeftButton);
     EXPECT_FALSE(state->search_region().has_value());
-    EXPECT_EQ(window->region_label->text(), "Область: весь экран");
-    EXPECT_EQ(colour_of(window->region_label), "#000000");
+    EXPECT_EQ(widget<QLabel>(*window, "region_label")->text(), "Область: весь экран");
+    EXPECT_EQ(colour_of(widget<QLabel>(*window, "region_label")), "#000000");
 }
 
 TEST_F(ControlWindowTest, CloseWhileScanningDropsLaterPosts) {
@@ -362,7 +322,7 @@ TEST_F(ControlWindowTest, CloseWhileScanningDropsLaterPosts) {
     prepare_desktop = [](WorkerDesktop& desktop) {
         desktop.screen.reading.data = {{"пропустить", 90, 1000, 500, 40, 10}};
     };
-    start_program(*window);
+    window->controller().start_program();
     apply_posts(20);
     window->close();
     EXPECT_FALSE(state->running);

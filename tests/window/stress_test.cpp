@@ -8,62 +8,26 @@
 #include <random>
 #include <thread>
 
-#include "commands.h"
 #include "control_window.h"
-#include "support/current_desktop.h"
-#include "support/scan_fakes.h"
+#include "support/fake_worker_window.h"
+#include "support/widgets.h"
 
 namespace {
 
-using testing_support::EventLog;
-using testing_support::FakeDesktop;
+using testing_support::widget;
 
-class StressTest : public testing::Test {
+using testing_support::EventLog;
+
+class StressTest : public testing_support::FakeWorkerWindow {
   protected:
     void SetUp() override {
-        window = new ControlWindow(
-            state, console, testing_support::current_desktop(),
-            [this](scan::WorkerId id, auto link) {
-                auto desktop = std::make_shared<FakeDesktop>();
-                desktop->screen.reading.data = {{"пропустить", 90, 1000, 500, 40, 10}};
-                desktop->clock.on_sleep = [](double) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(300));
-                };
-                desktops.push_back(desktop);
-                threads.push_back(testing_support::start_fake_worker(state, id, link, desktop));
-            });
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        prepare_desktop = [](testing_support::WorkerDesktop& desktop) {
+            desktop.screen.reading.data = {{"пропустить", 90, 1000, 500, 40, 10}};
+            desktop.screen.during_read = nullptr;
+            desktop.sleep_us = 300;
+        };
+        FakeWorkerWindow::SetUp();
     }
-
-    void TearDown() override {
-        stop_workers();
-        delete window;
-    }
-
-    void stop_workers() {
-        state->running = false;
-        for (auto& thread : threads) {
-            thread.join();
-        }
-        threads.clear();
-    }
-
-    std::vector<std::size_t> reads() const {
-        std::vector<std::size_t> counts;
-        for (const auto& desktop : desktops) {
-            counts.push_back(desktop->log.count_prefix("read"));
-        }
-        return counts;
-    }
-
-    std::shared_ptr<scan::RunState> state = std::make_shared<scan::RunState>();
-    std::shared_ptr<EventLog> console_log = std::make_shared<EventLog>();
-    std::shared_ptr<testing_support::FakeConsole> console =
-        std::make_shared<testing_support::FakeConsole>(*console_log);
-    ControlWindow* window = nullptr;
-    std::vector<std::shared_ptr<FakeDesktop>> desktops;
-    std::vector<std::thread> threads;
 };
 
 TEST_F(StressTest, StartStopStormsLeaveOneWorkerAndAnExactCount) {
@@ -74,14 +38,14 @@ TEST_F(StressTest, StartStopStormsLeaveOneWorkerAndAnExactCount) {
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     };
     for (int round = 0; round < 200; ++round) {
-        start_program(*window);
+        window->controller().start_program();
         pause();
-        stop_program(*window);
+        window->controller().stop_program();
         pause();
-        start_program(*window);
+        window->controller().start_program();
         pause();
         if (round + 1 < 200) {
-            stop_program(*window);
+            window->controller().stop_program();
         }
     }
     ASSERT_TRUE(state->running);
@@ -98,14 +62,14 @@ TEST_F(StressTest, StartStopStormsLeaveOneWorkerAndAnExactCount) {
     }
     EXPECT_EQ(scanning, 1);
 
-    stop_workers();
+    join_workers();
     std::size_t clicks = 0;
     for (const auto& desktop : desktops) {
         clicks += desktop->log.count_prefix("click");
     }
     EXPECT_EQ(static_cast<std::size_t>(state->click_count.load()), clicks);
     QTest::qWait(50);
-    EXPECT_EQ(window->count_label->text(), QString("Кликов: %1").arg(clicks));
+    EXPECT_EQ(widget<QLabel>(*window, "count_label")->text(), QString("Кликов: %1").arg(clicks));
 }
 
 struct Input {
@@ -122,21 +86,22 @@ TEST_F(StressTest, BadInputInEveryEntryWhileScanning) {
         {"unicode_blanks", QString::fromUtf8("\u00a0\u2003\u3000\u202f\u205f\u2028\u0085"), 0.7},
         {"replacement_character", QString::fromUtf8("\xef\xbf\xbd"), 0.7},
     };
-    start_program(*window);
+    window->controller().start_program();
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
-        for (QLineEdit* entry :
-             {window->search_entry, window->interval_entry, window->threshold_entry}) {
+        for (QLineEdit* entry : {widget<QLineEdit>(*window, "search_entry"),
+                                 widget<QLineEdit>(*window, "interval_entry"),
+                                 widget<QLineEdit>(*window, "threshold_entry")}) {
             entry->setText(input.text);
         }
         QTest::qWait(40);
         // The window keeps what was typed.
-        EXPECT_EQ(window->search_entry->text(), input.text);
-        EXPECT_EQ(window->interval_entry->text(), input.text);
-        EXPECT_EQ(window->threshold_entry->text(), input.text);
+        EXPECT_EQ(widget<QLineEdit>(*window, "search_entry")->text(), input.text);
+        EXPECT_EQ(widget<QLineEdit>(*window, "interval_entry")->text(), input.text);
+        EXPECT_EQ(widget<QLineEdit>(*window, "threshold_entry")->text(), input.text);
     }
     EXPECT_TRUE(state->running);
-    stop_workers();
+    join_workers();
     // None of them is a usable interval: every wait was the fallback.
     const auto& slept = desktops.back()->clock.slept;
     ASSERT_FALSE(slept.empty());
@@ -157,12 +122,12 @@ TEST_F(StressTest, ReadableEntriesAreUsedAsRead) {
     };
     for (const Input& input : inputs) {
         SCOPED_TRACE(input.name);
-        window->interval_entry->setText(input.text);
-        window->threshold_entry->setText(input.text);
-        start_program(*window);
+        widget<QLineEdit>(*window, "interval_entry")->setText(input.text);
+        widget<QLineEdit>(*window, "threshold_entry")->setText(input.text);
+        window->controller().start_program();
         QTest::qWait(30);
-        stop_program(*window);
-        stop_workers();
+        window->controller().stop_program();
+        join_workers();
         const auto& clock = desktops.back()->clock;
         ASSERT_FALSE(clock.slept.empty());
         // The threshold is read too: a 90 % word is above it.

@@ -1,4 +1,4 @@
-// The region tests need a QApplication for the whole run.
+// The test binaries of the window and the overlay: one QApplication for the whole run.
 #include <gtest/gtest.h>
 #include <QApplication>
 
