@@ -80,7 +80,9 @@ OwnWindowWatcher::OwnWindowWatcher(std::shared_ptr<OwnWindowPixels> pixels)
 }
 
 OwnWindowWatcher::~OwnWindowWatcher() {
-    QCoreApplication::instance()->removeEventFilter(this);
+    if (auto* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
 }
 
 bool OwnWindowWatcher::eventFilter(QObject* watched, QEvent* event) {

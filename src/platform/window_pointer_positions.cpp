@@ -18,7 +18,9 @@ WindowPointerPositions::WindowPointerPositions() {
 }
 
 WindowPointerPositions::~WindowPointerPositions() {
-    QCoreApplication::instance()->removeEventFilter(this);
+    if (auto* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
 }
 
 bool WindowPointerPositions::eventFilter(QObject* watched, QEvent* event) {

@@ -119,7 +119,10 @@ TEST(DesktopProgramFaults, StormsAndLongWaitsLeaveWhatOneRunLeaves) {
                     now.descriptors, one_run.descriptors);
         ASSERT_EQ(program.process().wait(0ms), std::nullopt)
             << what << ": the program ended: " << program.process().error_output();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+        // (A sanitizer's own bookkeeping of freed memory would be measured.)
         EXPECT_LE(now.megabytes, one_run.megabytes + 15) << what;
+#endif
         EXPECT_EQ(now.threads, one_run.threads) << what;
         EXPECT_EQ(now.descriptors, one_run.descriptors) << what;
     };

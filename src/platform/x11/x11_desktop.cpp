@@ -40,7 +40,10 @@ X11Desktop::X11Desktop()
 }
 
 X11Desktop::~X11Desktop() {
-    QCoreApplication::instance()->removeNativeEventFilter(pointer_events_.get());
+    // The application object may be gone already (a desktop kept to the end of the process).
+    if (auto* application = QCoreApplication::instance()) {
+        application->removeNativeEventFilter(pointer_events_.get());
+    }
 }
 
 bool X11Desktop::shows_translucent_windows() const {
