@@ -80,7 +80,10 @@ OwnWindowWatcher::OwnWindowWatcher(std::shared_ptr<OwnWindowPixels> pixels)
 }
 
 OwnWindowWatcher::~OwnWindowWatcher() {
-    QCoreApplication::instance()->removeEventFilter(this);
+    // A desktop kept for a whole process may outlive the application object.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
 }
 
 bool OwnWindowWatcher::eventFilter(QObject* watched, QEvent* event) {

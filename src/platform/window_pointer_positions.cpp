@@ -18,7 +18,10 @@ WindowPointerPositions::WindowPointerPositions() {
 }
 
 WindowPointerPositions::~WindowPointerPositions() {
-    QCoreApplication::instance()->removeEventFilter(this);
+    // A desktop kept for a whole process may outlive the application object.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        application->removeEventFilter(this);
+    }
 }
 
 bool WindowPointerPositions::eventFilter(QObject* watched, QEvent* event) {

@@ -5,9 +5,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "platform/x11/x11_display.h"
+#include "support/desktop_driver.h"
 
 class ControlWindow;
 
@@ -16,9 +17,10 @@ namespace testing_support {
 using namespace std::chrono_literals;
 
 // The program's control window on the test's display, driven as a user would: buttons
-// pressed with XTEST clicks, keys typed, the close request sent by the window system, the
-// labels compared pixel for pixel with a window of the same build in this process.
-// Whichever copy of the program made the window (the build's, or an installed one).
+// pressed with clicks of the desktop (XTEST on X11, a virtual pointer on sway), keys typed,
+// the close request sent by the window system, the labels compared pixel for pixel with a
+// window of the same build in this process. Whichever copy of the program made the window
+// (the build's, or an installed one).
 class ProgramWindow {
   public:
     ProgramWindow();
@@ -27,8 +29,9 @@ class ProgramWindow {
     ProgramWindow& operator=(const ProgramWindow&) = delete;
 
     // Finds the window, waiting up to `timeout` for it; `why_not` tells why it may be missing.
-    void attach(std::chrono::milliseconds timeout,
-                const std::function<std::string()>& why_not = {});
+    // `pid`: the program's process, where known (on sway windows are found by it).
+    void attach(std::chrono::milliseconds timeout, const std::function<std::string()>& why_not = {},
+                std::optional<long> pid = std::nullopt);
 
     // Clicks the widget of that object name, as a user would.
     void press(const char* widget);
@@ -44,14 +47,16 @@ class ProgramWindow {
     bool wait_for_label(const char* label, const QString& text, const char* colour = nullptr,
                         std::chrono::milliseconds timeout = 10s);
 
-    unsigned long window() const { return window_; }
+    unsigned long window() const { return window_.id; }
 
   private:
     QPoint on_screen(const char* widget) const;
+    // Screen pixels per logical pixel of the window.
+    qreal density() const;
 
-    platform::X11Display display_;
-    unsigned long window_ = 0;
-    QPoint origin_;
+    std::unique_ptr<DesktopDriver> desktop_;
+    DesktopDriver::FoundWindow window_;
+    std::optional<long> pid_;
     std::unique_ptr<ControlWindow> reference_;
 };
 

@@ -7,7 +7,8 @@ ProgramProcess::ProgramProcess(const std::map<std::string, std::optional<std::st
     std::vector<std::string> argv = launcher.command;
     argv.push_back(GLIMMERTAP_PROGRAM);
     process_ = std::make_unique<ChildProcess>(argv, environment);
-    attach(10s, [this] { return process_->error_output(); });
+    attach(
+        10s, [this] { return process_->error_output(); }, static_cast<long>(process_->pid()));
 }
 
 ProgramProcess::~ProgramProcess() = default;

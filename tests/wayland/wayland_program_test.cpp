@@ -1,0 +1,178 @@
+// The whole program as a user runs it on a wlroots compositor: the real binary on a private
+// headless sway (tests/support/with_sway), the real engine, screen copies and virtual
+// pointer clicks, next to a scene window that records the clicks it gets. The suite runs
+// with one output, two side by side, one at scale 2, and a scale 1 and a scale 2 one
+// together; the scene covers the last output, the program's window sits on the first.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QTest>
+
+#include <algorithm>
+#include <regex>
+#include <thread>
+
+#include "control_window.h"
+#include "platform/monitor_grid.h"
+#include "support/scene_process.h"
+#include "support/sway_desktop_driver.h"
+#include "support/sway_ipc.h"
+#include "support/wayland_pointer.h"
+#include "window/program_process.h"
+
+namespace testing_support {
+namespace {
+
+struct FoundLine {
+    std::string text;
+    std::string confidence;
+    int x = 0;
+    int y = 0;
+};
+
+std::optional<FoundLine> parse_found(const std::string& line) {
+    static const std::regex pattern(R"(^Найдено: (\S+) \((\d+\.\d)%\) X=(\d+) Y=(\d+)$)");
+    std::smatch match;
+    if (!std::regex_match(line, match, pattern)) {
+        return std::nullopt;
+    }
+    return FoundLine{match[1], match[2], std::stoi(match[3]), std::stoi(match[4])};
+}
+
+// The output the scene covers: the last one, right of the program's.
+const platform::GridMonitor& scene_output(const std::vector<platform::GridMonitor>& monitors) {
+    return monitors.back();
+}
+
+// The scene: a strip at the right edge of its output, clear of the program's window in
+// the middle of the first output (sway raises a floating window that is clicked, and a
+// scene over the program's window would hide it). `texts`: "x,y,points,TEXT" in the
+// strip's logical pixels.
+constexpr int scene_width = 600;
+
+std::unique_ptr<SceneProcess> open_scene(const std::vector<std::string>& texts) {
+    static int scenes = 0;
+    const std::vector<platform::GridMonitor> monitors = sway_monitors();
+    const std::string& output = scene_output(monitors).layout.name;
+    const QString title = QString("scene %1").arg(++scenes);
+    std::vector<std::string> arguments =
+        sway_scene_arguments(output, scene_width, title.toStdString());
+    for (const std::string& text : texts) {
+        arguments.insert(arguments.end(), {"--text", text});
+    }
+    auto scene = std::make_unique<SceneProcess>(arguments);
+    const QRect place = sway_scene_place(output, scene_width);
+    sway_place_window(scene->process().pid(), title, place.topLeft());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return sway_window_rect(scene->process().pid(), title) == place; }, 10000))
+        << "sway did not put the scene at the right edge of " << output;
+    // sway tells the new place before the scene has moved there.
+    QTest::qWait(300);
+    // The program's window opens on the first output.
+    sway_command(QString::fromStdString("focus output " + monitors.front().layout.name));
+    return scene;
+}
+
+std::string word_at(int y, const char* text) {
+    return "180," + std::to_string(y) + ",24," + text;
+}
+
+class WaylandProgram : public testing::Test {
+  protected:
+    FoundLine next_click(ProgramProcess& program) {
+        const auto line = program.process().wait_for_prefix("Найдено:", 30s);
+        if (!line) {
+            ADD_FAILURE() << "no click; standard error: " << program.process().error_output();
+            return {};
+        }
+        const auto found = parse_found(*line);
+        EXPECT_TRUE(found.has_value()) << *line;
+        return found.value_or(FoundLine{});
+    }
+
+    // How near the click lands to a word's centre: a pixel or two, in logical pixels.
+    static int tolerance() { return static_cast<int>(2 * scene_output(sway_monitors()).density()); }
+};
+
+TEST_F(WaylandProgram, StartClicksTheWordsCentreNeverTheProgramsOwnWindow) {
+    const auto scene = open_scene({word_at(300, "Отмена"), word_at(640, "Пропустить")});
+    ProgramProcess program;
+    EXPECT_TRUE(program.label_shows("status_label", "Статус: остановлена", red_colour));
+    EXPECT_FALSE(program.label_shows("status_label", "Статус: работает", red_colour));
+    program.press("start_button");
+    const FoundLine found = next_click(program);
+    EXPECT_EQ(found.text, "пропустить");
+    const auto presses = scene->presses(1, 5s);
+    ASSERT_EQ(presses.size(), 1u) << program.process().error_output();
+    EXPECT_EQ(presses[0].x, found.x);
+    EXPECT_EQ(presses[0].y, found.y);
+    const Box word = scene->word("Пропустить");
+    EXPECT_NEAR(found.x, word.centre_x(), tolerance());
+    EXPECT_NEAR(found.y, word.centre_y(), tolerance());
+
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: работает", green_colour));
+    EXPECT_TRUE(program.wait_for_label("text_label", "Текст: пропустить"));
+    EXPECT_TRUE(program.wait_for_label(
+        "position_label", QString("Координаты: X=%1, Y=%2").arg(found.x).arg(found.y)));
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
+
+    // The program's window shows the word now, above the scene's in reading order; the
+    // next click still goes to the scene.
+    const FoundLine second = next_click(program);
+    EXPECT_EQ(second.x, found.x);
+    EXPECT_EQ(second.y, found.y);
+    EXPECT_EQ(scene->presses(2, 5s).size(), 2u);
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 2"));
+}
+
+TEST_F(WaylandProgram, RegionDraggedOnTheOverlayIsExactAndOnlyItIsRead) {
+    // The copy outside the region comes first in reading order: without the region, it
+    // would be the one clicked.
+    const auto scene = open_scene({word_at(200, "Пропустить"), word_at(640, "Пропустить")});
+    std::vector<Box> copies;
+    for (const auto& [text, box] : scene->words()) {
+        copies.push_back(box);
+    }
+    ASSERT_EQ(copies.size(), 2u);
+    std::sort(copies.begin(), copies.end(), [](const Box& a, const Box& b) { return a.y < b.y; });
+    const Box inside = copies[1];
+    ProgramProcess program;
+    WaylandPointer pointer;
+    program.press("select_region_button");
+    ASSERT_TRUE(program.wait_for_overlay());
+    const std::vector<platform::GridMonitor> monitors = sway_monitors();
+    const QPoint from(inside.x - 41, inside.y - 31);
+    const QPoint to(inside.x + inside.width + 39, inside.y + inside.height + 29);
+    const auto layout_of = [&](QPoint grid) {
+        const auto at = platform::to_layout(monitors, scan::ScreenPoint{grid.x(), grid.y()});
+        EXPECT_TRUE(at.has_value());
+        return at ? QPointF(at->x, at->y) : QPointF();
+    };
+    pointer.drag(layout_of(from), layout_of(to));
+    const QString label = QString("Область: X=%1 Y=%2 W=%3 H=%4")
+                              .arg(from.x())
+                              .arg(from.y())
+                              .arg(to.x() - from.x())
+                              .arg(to.y() - from.y());
+    ASSERT_TRUE(program.wait_for_label("region_label", label, green_colour, 5s))
+        << label.toStdString();
+
+    program.press("start_button");
+    for (int i = 0; i < 2; ++i) {
+        next_click(program);
+    }
+    const auto presses = scene->presses(2, 5s);
+    ASSERT_GE(presses.size(), 2u);
+    for (const Click& click : presses) {
+        EXPECT_NEAR(click.x, inside.centre_x(), tolerance());
+        EXPECT_NEAR(click.y, inside.centre_y(), tolerance());
+    }
+}
+
+}  // namespace
+}  // namespace testing_support
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
