@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 #include <thread>
 
@@ -166,6 +167,25 @@ TEST_F(WaylandProgram, RegionDraggedOnTheOverlayIsExactAndOnlyItIsRead) {
         EXPECT_NEAR(click.x, inside.centre_x(), tolerance());
         EXPECT_NEAR(click.y, inside.centre_y(), tolerance());
     }
+}
+
+// Run as an X11 client of Xwayland (with_sway --xwayland), the program sees a black root
+// and none of the desktop: Start ends in the error state with the reason, and clicks
+// nothing.
+TEST(XwaylandProgram, StartTellsToRunAsAWaylandProgram) {
+    if (std::getenv("DISPLAY") == nullptr) {
+        GTEST_SKIP() << "no Xwayland here (with_sway --xwayland)";
+    }
+    const auto scene = open_scene({word_at(640, "Пропустить")});
+    ProgramProcess program({{"WAYLAND_DISPLAY", std::nullopt},
+                            {"XDG_SESSION_TYPE", "x11"},
+                            {"QT_QPA_PLATFORM", "xcb"}});
+    program.press("start_button");
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour, 20s));
+    const std::string error = program.process().error_output();
+    EXPECT_NE(error.find("the X server is Xwayland"), std::string::npos) << error;
+    EXPECT_NE(error.find("run Glimmertap as a Wayland program"), std::string::npos) << error;
+    EXPECT_TRUE(scene->presses().empty());
 }
 
 }  // namespace
