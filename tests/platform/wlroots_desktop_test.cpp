@@ -207,7 +207,8 @@ TEST_F(WlrootsDesktopTest, GridNoOutputShowsIsBlack) {
             ++uncovered;
             std::uint32_t pixel = 0;
             pixGetPixel(image.get(), x, y, &pixel);
-            ASSERT_EQ(scan::argb_of(pixel), 0xff000000u) << x << "," << y;
+            // Every byte as a black screen pixel has them: the engine reads the fourth too.
+            ASSERT_EQ(pixel, scan::rgb_pixel(0, 0, 0)) << x << "," << y;
         }
     }
     if (uncovered == 0) {

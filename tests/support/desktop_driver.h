@@ -25,6 +25,9 @@ class DesktopDriver {
     // The program's control window (titled "Glimmertap"), of process `pid` where given,
     // once it is on the screen.
     virtual std::optional<FoundWindow> find_program_window(std::optional<long> pid) = 0;
+    // Whether the window manager may put the window elsewhere when it is shown again (sway
+    // opens it anew on the focused output): then it is found again before each use.
+    virtual bool places_windows_anew() const { return false; }
     // Whether the program's region overlay is on the screen.
     virtual bool overlay_shown(const FoundWindow& control, std::optional<long> pid) = 0;
 

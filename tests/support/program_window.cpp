@@ -46,7 +46,16 @@ qreal ProgramWindow::density() const {
     return window_.density.value_or(reference_->devicePixelRatioF());
 }
 
-QPoint ProgramWindow::on_screen(const char* widget) const {
+void ProgramWindow::follow_window() {
+    if (desktop_->places_windows_anew()) {
+        if (const auto found = desktop_->find_program_window(pid_)) {
+            window_ = *found;
+        }
+    }
+}
+
+QPoint ProgramWindow::on_screen(const char* widget) {
+    follow_window();
     const auto* w = reference_->findChild<QWidget*>(widget);
     if (w == nullptr) {
         throw std::runtime_error(std::string("no widget ") + widget);
@@ -102,6 +111,7 @@ bool ProgramWindow::label_shows(const char* name, const QString& text, const cha
     label->setPalette(previous_palette);
     reference_->layout()->activate();
 
+    follow_window();
     const int top = qRound(row.y() * density());
     const QImage screen = desktop_->capture(
         QRect(window_.origin.x(), window_.origin.y() + top, expected.width(), expected.height()));

@@ -50,7 +50,9 @@ class ProgramWindow {
     unsigned long window() const { return window_.id; }
 
   private:
-    QPoint on_screen(const char* widget) const;
+    QPoint on_screen(const char* widget);
+    // Finds the window again where the desktop may have put it elsewhere since.
+    void follow_window();
     // Screen pixels per logical pixel of the window.
     qreal density() const;
 

@@ -4,8 +4,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/wlroots/wayland_connection.h"
 #include "support/sway_ipc.h"
@@ -119,17 +121,21 @@ std::optional<DesktopDriver::FoundWindow> SwayDesktopDriver::find_program_window
     return std::nullopt;
 }
 
-// A window of the program that covers an output exactly.
+// A window of the program over each output, covering it exactly.
 bool SwayDesktopDriver::overlay_shown(const FoundWindow&, std::optional<long> pid) {
     const std::vector<platform::GridMonitor> monitors = sway_monitors();
-    for (const auto& [title, rect] : windows_of(pid.value_or(-1))) {
-        for (const platform::GridMonitor& monitor : monitors) {
-            if (rect == logical_rect(monitor)) {
-                return true;
-            }
-        }
+    const std::vector<std::pair<QString, QRect>> windows = windows_of(pid.value_or(-1));
+    const bool shown =
+        std::all_of(monitors.begin(), monitors.end(), [&](const platform::GridMonitor& monitor) {
+            return std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
+                return window.second == logical_rect(monitor);
+            });
+        });
+    if (shown) {
+        // sway tells a window's place before the window is there; a frame or two later it is.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    return false;
+    return shown;
 }
 
 void SwayDesktopDriver::click(QPoint at) {

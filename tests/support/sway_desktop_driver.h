@@ -19,6 +19,7 @@ class SwayDesktopDriver : public DesktopDriver {
     ~SwayDesktopDriver() override;
 
     std::optional<FoundWindow> find_program_window(std::optional<long> pid) override;
+    bool places_windows_anew() const override { return true; }
     bool overlay_shown(const FoundWindow& control, std::optional<long> pid) override;
     void click(QPoint at) override;
     void type_over(const std::string& text) override;

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <regex>
 #include <thread>
@@ -44,28 +45,26 @@ const platform::GridMonitor& scene_output(const std::vector<platform::GridMonito
     return monitors.back();
 }
 
-// The scene: a strip at the right edge of its output, clear of the program's window in
-// the middle of the first output (sway raises a floating window that is clicked, and a
-// scene over the program's window would hide it). `texts`: "x,y,points,TEXT" in the
-// strip's logical pixels.
-constexpr int scene_width = 600;
-
+// The scene: the whole of its output, tiled there, so that the program's window, floating,
+// stays above it when it is clicked (sway raises a floating window that is clicked) and
+// the screen is the scene's white but for that window. `texts`: "x,y,points,TEXT" in the
+// scene's logical pixels.
 std::unique_ptr<SceneProcess> open_scene(const std::vector<std::string>& texts) {
     static int scenes = 0;
     const std::vector<platform::GridMonitor> monitors = sway_monitors();
-    const std::string& output = scene_output(monitors).layout.name;
+    const platform::MonitorLayout& output = scene_output(monitors).layout;
     const QString title = QString("scene %1").arg(++scenes);
     std::vector<std::string> arguments =
-        sway_scene_arguments(output, scene_width, title.toStdString());
+        sway_scene_arguments(output.name, output.logical_width, title.toStdString());
     for (const std::string& text : texts) {
         arguments.insert(arguments.end(), {"--text", text});
     }
     auto scene = std::make_unique<SceneProcess>(arguments);
-    const QRect place = sway_scene_place(output, scene_width);
-    sway_place_window(scene->process().pid(), title, place.topLeft());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return sway_window_rect(scene->process().pid(), title) == place; }, 10000))
-        << "sway did not put the scene at the right edge of " << output;
+    const qint64 pid = scene->process().pid();
+    sway_command(QString("[pid=%1 title=\"^%2$\"] floating disable").arg(pid).arg(title));
+    const QRect place = sway_scene_place(output.name, output.logical_width);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sway_window_rect(pid, title) == place; }, 10000))
+        << "sway did not tile the scene over " << output.name;
     // sway tells the new place before the scene has moved there.
     QTest::qWait(300);
     // The program's window opens on the first output.
@@ -73,8 +72,13 @@ std::unique_ptr<SceneProcess> open_scene(const std::vector<std::string>& texts) 
     return scene;
 }
 
+// A word of the scene, right of the program's window, as many screen pixels high at any
+// scale: the engine reads words of a screen's usual sizes, and misses some four times the
+// area.
 std::string word_at(int y, const char* text) {
-    return "180," + std::to_string(y) + ",24," + text;
+    const platform::GridMonitor& output = scene_output(sway_monitors());
+    return std::to_string(output.layout.logical_width - 420) + "," + std::to_string(y) + "," +
+           std::to_string(std::lround(24 / output.density())) + "," + text;
 }
 
 class WaylandProgram : public testing::Test {
@@ -140,6 +144,13 @@ TEST_F(WaylandProgram, RegionDraggedOnTheOverlayIsExactAndOnlyItIsRead) {
     WaylandPointer pointer;
     program.press("select_region_button");
     ASSERT_TRUE(program.wait_for_overlay());
+    // sway maps the overlays of later outputs a while after the first: the scene's white
+    // beside the word darkens when the one beneath the drag is there.
+    SwayDesktopDriver screen;
+    const QRect beside(inside.x - 60, inside.y - 50, 4, 4);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qRed(screen.capture(beside).pixel(0, 0)) < 250; }, 10000))
+        << "no overlay over the scene";
     const std::vector<platform::GridMonitor> monitors = sway_monitors();
     const QPoint from(inside.x - 41, inside.y - 31);
     const QPoint to(inside.x + inside.width + 39, inside.y + inside.height + 29);

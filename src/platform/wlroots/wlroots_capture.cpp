@@ -154,7 +154,11 @@ scan::Region WlrootsCapture::screen_area() {
 
 scan::Image WlrootsCapture::capture_area(const scan::Region& area) {
     const std::vector<GridMonitor> placed = monitors();
-    scan::Image image = scan::make_image(area.width, area.height);
+    // Opaque black where no output is, like the pixels of a black screen: the recognition
+    // engine reads the pixel's fourth byte too, and a different one there lets it find no
+    // text at all.
+    scan::Image image = scan::make_image_for_overwrite(area.width, area.height);
+    pixSetAllArbitrary(image.get(), scan::rgb_pixel(0, 0, 0));
     for (const GridMonitor& monitor : placed) {
         capture_monitor(monitor, area, image.get());
     }

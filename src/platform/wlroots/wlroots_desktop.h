@@ -24,7 +24,9 @@ class WlrootsDesktop : public Desktop {
     ~WlrootsDesktop() override;
 
     std::shared_ptr<const SessionOpener> sessions() const override { return sessions_; }
-    bool shows_translucent_windows() const override { return true; }
+    // A full-screen window, as the overlay is, hides the windows beneath it: sway draws it
+    // over black. The overlay shows the screen as it was instead.
+    bool shows_translucent_windows() const override { return false; }
     QImage freeze_screen() const override;
     scan::Region monitor_area(const QScreen& monitor) const override;
     scan::ScreenPoint event_point(const QMouseEvent& event, const QWidget& window) const override;
