@@ -20,10 +20,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries the program links with, found by dpkg-shlibdeps; and what it loads or reads
-# without linking: the toolkit's X11 platform plugin (only recommended by the toolkit), the
-# engine's Russian data and the font the window is laid out with.
+# without linking: the toolkit's X11 and Wayland platform plugins (only recommended by the
+# toolkit), the engine's Russian data and the font the window is laid out with.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, tesseract-ocr-rus, fonts-liberation")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "qt6-qpa-plugins, qt6-wayland, tesseract-ocr-rus, fonts-liberation")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -18,12 +18,13 @@ BUILD_PACKAGES=(
 )
 
 # What the tests and the headless demonstration need on top: the X servers, the engine's
-# command line to compare with, the Russian locale's sources, xrandr for two monitors.
+# command line to compare with, the Russian locale's sources, xrandr for two monitors,
+# Xwayland and grim (the sway tests' X server and screenshots).
 TEST_PACKAGES=(
     xvfb tesseract-ocr locales
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     openbox tint2 picom
-    sway qt6-wayland
+    sway qt6-wayland xwayland grim
     mutter pipewire pipewire-bin wireplumber xdg-desktop-portal dbus-daemon libglib2.0-bin
 )
 

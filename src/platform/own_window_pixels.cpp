@@ -80,7 +80,8 @@ OwnWindowWatcher::OwnWindowWatcher(std::shared_ptr<OwnWindowPixels> pixels)
 }
 
 OwnWindowWatcher::~OwnWindowWatcher() {
-    if (auto* application = QCoreApplication::instance()) {
+    // A desktop kept for a whole process may outlive the application object.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
         application->removeEventFilter(this);
     }
 }

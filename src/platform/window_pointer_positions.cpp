@@ -18,7 +18,8 @@ WindowPointerPositions::WindowPointerPositions() {
 }
 
 WindowPointerPositions::~WindowPointerPositions() {
-    if (auto* application = QCoreApplication::instance()) {
+    // A desktop kept for a whole process may outlive the application object.
+    if (QCoreApplication* application = QCoreApplication::instance()) {
         application->removeEventFilter(this);
     }
 }

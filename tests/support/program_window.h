@@ -5,11 +5,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include <sys/types.h>
-
-#include "platform/x11/x11_display.h"
+#include "support/desktop_driver.h"
 
 class ControlWindow;
 
@@ -18,9 +17,10 @@ namespace testing_support {
 using namespace std::chrono_literals;
 
 // The program's control window on the test's display, driven as a user would: buttons
-// pressed with XTEST clicks, keys typed, the close request sent by the window system, the
-// labels compared pixel for pixel with a window of the same build in this process.
-// Whichever copy of the program made the window (the build's, or an installed one).
+// pressed with clicks of the desktop (XTEST on X11, a virtual pointer on sway), keys typed,
+// the close request sent by the window system, the labels compared pixel for pixel with a
+// window of the same build in this process. Whichever copy of the program made the window
+// (the build's, or an installed one).
 class ProgramWindow {
   public:
     ProgramWindow();
@@ -28,10 +28,11 @@ class ProgramWindow {
     ProgramWindow(const ProgramWindow&) = delete;
     ProgramWindow& operator=(const ProgramWindow&) = delete;
 
-    // Finds the window (of the process `pid`, if given), waiting up to `timeout` for it;
-    // `why_not` tells why it may be missing.
+    // Finds the window (of the process `pid`, where given: another copy of the program may
+    // be on the desktop too), waiting up to `timeout` for it; `why_not` tells why it may be
+    // missing. On sway windows are found by process only.
     void attach(std::chrono::milliseconds timeout, const std::function<std::string()>& why_not = {},
-                pid_t pid = 0);
+                std::optional<long> pid = std::nullopt);
 
     // Clicks the widget of that object name, as a user would.
     void press(const char* widget);
@@ -39,8 +40,6 @@ class ProgramWindow {
     void type_into(const char* entry, const std::string& text);
     // Waits until the program's region overlay is on the screen.
     bool wait_for_overlay(std::chrono::milliseconds timeout = 10s);
-    // Moves the window so that its top-left corner is at `to`, as a user drags it.
-    void move_to(QPoint to);
     // Asks the window to close, as the window manager does.
     void request_close();
     // Whether the label of that name shows `text` on the screen now, in `colour` if given.
@@ -49,17 +48,22 @@ class ProgramWindow {
     bool wait_for_label(const char* label, const QString& text, const char* colour = nullptr,
                         std::chrono::milliseconds timeout = 10s);
 
-    unsigned long window() const { return window_; }
+    unsigned long window() const { return window_.id; }
     // The top-left corner of the window's inside, in screen pixels.
-    QPoint origin() const { return origin_; }
+    QPoint origin();
+    // Moves the window so that its inside starts at `to` (screen pixels).
+    void move_to(QPoint to);
 
   private:
-    QPoint on_screen(const char* widget) const;
-    void find_origin();
+    QPoint on_screen(const char* widget);
+    // Finds the window again where the desktop may have put it elsewhere since.
+    void follow_window();
+    // Screen pixels per logical pixel of the window.
+    qreal density() const;
 
-    platform::X11Display display_;
-    unsigned long window_ = 0;
-    QPoint origin_;
+    std::unique_ptr<DesktopDriver> desktop_;
+    DesktopDriver::FoundWindow window_;
+    std::optional<long> pid_;
     std::unique_ptr<ControlWindow> reference_;
 };
 

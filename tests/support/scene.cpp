@@ -2,7 +2,7 @@
 // reports every primary-button press and release it receives on standard output.
 //
 //   scene [--fill RRGGBB] [--rect x,y,w,h,RRGGBB]... [--text x,y,points,TEXT]...
-//         [--on-top yes]
+//         [--on-top yes] [--title TITLE --size WxH --origin X,Y --density D]
 //
 // Under a window manager the scene stays below other windows and never takes the focus, as
 // a desktop background would (a click on it would otherwise raise it over the windows of the
@@ -10,6 +10,13 @@
 //
 // Lines written: "word TEXT x y w h" (the ink box of each text, screen pixels) once,
 // then "ready" when the window is on screen, then "press X Y" and "release X Y".
+//
+// By default the window covers the whole desktop and the toolkit tells where it is. A
+// Wayland client is not told: there the test has the compositor show the window, of
+// `--size` (logical pixels) and titled `--title`, with its corner at screen pixel
+// `--origin`, `--density` screen pixels to a logical one, and the scene reports in screen
+// pixels from that. Presses are then taken from the window's own events, whose positions
+// keep their fractions (a widget's are rounded to logical pixels).
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -17,7 +24,10 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -44,21 +54,53 @@ QFont text_font(int points) {
     return font;
 }
 
+// Where the compositor shows the window, for a client that cannot know it.
+struct Placement {
+    QPoint origin;  // screen pixels
+    double density = 1;
+    QPoint to_screen(QPointF local) const {
+        return origin + QPoint(static_cast<int>(std::floor(local.x() * density)),
+                               static_cast<int>(std::floor(local.y() * density)));
+    }
+};
+
 class Scene : public QWidget {
   public:
-    Scene(QColor fill, std::vector<Rect> rects, std::vector<Text> texts, bool on_top)
-        : fill_(fill), rects_(std::move(rects)), texts_(std::move(texts)) {
+    Scene(QColor fill, std::vector<Rect> rects, std::vector<Text> texts, bool on_top,
+          std::optional<Placement> placement)
+        : fill_(fill), rects_(std::move(rects)), texts_(std::move(texts)), placement_(placement) {
         setWindowFlags(on_top ? Qt::FramelessWindowHint
                               : Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus |
                                     Qt::WindowStaysOnBottomHint);
         setCursor(Qt::ArrowCursor);
     }
 
+    // The presses of a placed window, from its window's events.
+    bool eventFilter(QObject*, QEvent* event) override {
+        const bool press = event->type() == QEvent::MouseButtonPress;
+        if (placement_ && (press || event->type() == QEvent::MouseButtonRelease)) {
+            const auto* mouse = static_cast<const QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) {
+                const QPoint at = placement_->to_screen(mouse->position());
+                say(QString("%1 %2 %3").arg(press ? "press" : "release").arg(at.x()).arg(at.y()));
+            }
+        }
+        return false;
+    }
+
     void report_words() const {
         for (const Text& t : texts_) {
             const QFontMetrics metrics(text_font(t.points));
-            const QRect ink = metrics.tightBoundingRect(t.text).translated(
-                mapToGlobal(t.at + QPoint(0, metrics.ascent())));
+            QRect ink = metrics.tightBoundingRect(t.text).translated(
+                placement_ ? t.at + QPoint(0, metrics.ascent())
+                           : mapToGlobal(t.at + QPoint(0, metrics.ascent())));
+            if (placement_) {
+                const QPoint top_left = placement_->to_screen(ink.topLeft());
+                const QPoint end =
+                    placement_->to_screen(QPointF(ink.x() + ink.width(), ink.y() + ink.height()));
+                ink = QRect(top_left.x(), top_left.y(), end.x() - top_left.x(),
+                            end.y() - top_left.y());
+            }
             say(QString("word %1 %2 %3 %4 %5")
                     .arg(t.text)
                     .arg(ink.x())
@@ -94,7 +136,7 @@ class Scene : public QWidget {
 
   private:
     void report(const char* what, QMouseEvent* event) {
-        if (event->button() == Qt::LeftButton) {
+        if (event->button() == Qt::LeftButton && !placement_) {
             const QPoint at = event->globalPosition().toPoint();
             say(QString("%1 %2 %3").arg(what).arg(at.x()).arg(at.y()));
         }
@@ -103,6 +145,7 @@ class Scene : public QWidget {
     QColor fill_;
     std::vector<Rect> rects_;
     std::vector<Text> texts_;
+    std::optional<Placement> placement_;
     bool ready_ = false;
 };
 
@@ -121,6 +164,9 @@ int main(int argc, char** argv) {
     std::vector<Rect> rects;
     std::vector<Text> texts;
     bool on_top = false;
+    QString title;
+    QSize size;
+    std::optional<Placement> placement;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& option = args[i];
         const QStringList parts = args[i + 1].split(',');
@@ -132,6 +178,16 @@ int main(int argc, char** argv) {
                  colour(parts[4])});
         } else if (option == "--on-top") {
             on_top = args[i + 1] == "yes";
+        } else if (option == "--title") {
+            title = args[i + 1];
+        } else if (option == "--size" && args[i + 1].split('x').size() == 2) {
+            size = QSize(args[i + 1].split('x')[0].toInt(), args[i + 1].split('x')[1].toInt());
+        } else if (option == "--origin" && parts.size() == 2) {
+            placement = placement.value_or(Placement{});
+            placement->origin = QPoint(parts[0].toInt(), parts[1].toInt());
+        } else if (option == "--density") {
+            placement = placement.value_or(Placement{});
+            placement->density = args[i + 1].toDouble();
         } else if (option == "--text" && parts.size() >= 4) {
             texts.push_back({QPoint(parts[0].toInt(), parts[1].toInt()), parts[2].toInt(),
                              parts.mid(3).join(',')});
@@ -141,8 +197,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    Scene scene(fill, std::move(rects), std::move(texts), on_top);
-    scene.setGeometry(geometry);
+    Scene scene(fill, std::move(rects), std::move(texts), on_top, placement);
+    if (!title.isEmpty()) {
+        scene.setWindowTitle(title);
+    }
+    if (size.isValid()) {
+        scene.resize(size);
+    } else {
+        scene.setGeometry(geometry);
+    }
     scene.show();
+    scene.windowHandle()->installEventFilter(&scene);
     return app.exec();
 }

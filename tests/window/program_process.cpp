@@ -11,7 +11,7 @@ ProgramProcess::ProgramProcess(const std::map<std::string, std::optional<std::st
     // the program may be on the display too).
     attach(
         10s, [this] { return process_->error_output(); },
-        launcher.command.empty() ? process_->pid() : 0);
+        launcher.command.empty() ? std::optional<long>(process_->pid()) : std::nullopt);
 }
 
 ProgramProcess::~ProgramProcess() = default;

@@ -4,6 +4,7 @@
 #include "platform/x11/x11_display.h"
 #include "platform/x11/x11_own_windows.h"
 #include "platform/x11/x11_pointer.h"
+#include "platform/x11/x11_xwayland.h"
 
 namespace platform {
 namespace {
@@ -12,16 +13,18 @@ class X11Session : public DesktopSession {
   public:
     explicit X11Session(const std::string& window_class)
         : capture_(display_.get()),
+          checked_capture_(capture_, display_.get()),
           pointer_(display_.get()),
           own_windows_(display_.get(), window_class) {}
 
-    ScreenCapture& capture() override { return capture_; }
+    ScreenCapture& capture() override { return checked_capture_; }
     Pointer& pointer() override { return pointer_; }
     OwnWindows& own_windows() override { return own_windows_; }
 
   private:
     X11Display display_;
     X11Capture capture_;
+    XwaylandCheckedCapture checked_capture_;  // a black screen under Xwayland, told
     X11Pointer pointer_;
     X11OwnWindows own_windows_;
 };
