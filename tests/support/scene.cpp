@@ -2,10 +2,14 @@
 // reports every primary-button press and release it receives on standard output.
 //
 //   scene [--fill RRGGBB] [--rect x,y,w,h,RRGGBB]...
-//         [--text x,y,points,TEXT]...
+//         [--text x,y,points,TEXT]... [--screen N]
 //
 // Lines written: "word TEXT x y w h" (the ink box of each text, screen pixels) once,
 // then "ready" when the window is on screen, then "press X Y" and "release X Y".
+// With --screen the window is full screen on the toolkit's screen N instead, for desktops
+// that tell a window nothing of where it is (Wayland): first "screen NAME x y w h ratio"
+// (its geometry), then every place is the window's own, in the toolkit's logical units,
+// and presses keep their fractions ("press 10.5 20").
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -48,11 +52,15 @@ class Scene : public QWidget {
         setCursor(Qt::ArrowCursor);
     }
 
+    // Places are reported within the window rather than on the screen.
+    bool local = false;
+
     void report_words() const {
         for (const Text& t : texts_) {
             const QFontMetrics metrics(text_font(t.points));
-            const QRect ink = metrics.tightBoundingRect(t.text).translated(
-                mapToGlobal(t.at + QPoint(0, metrics.ascent())));
+            const QPoint origin = t.at + QPoint(0, metrics.ascent());
+            const QRect ink =
+                metrics.tightBoundingRect(t.text).translated(local ? origin : mapToGlobal(origin));
             say(QString("word %1 %2 %3 %4 %5")
                     .arg(t.text)
                     .arg(ink.x())
@@ -88,7 +96,12 @@ class Scene : public QWidget {
 
   private:
     void report(const char* what, QMouseEvent* event) {
-        if (event->button() == Qt::LeftButton) {
+        if (event->button() == Qt::LeftButton && local) {
+            say(QString("%1 %2 %3")
+                    .arg(what)
+                    .arg(event->position().x())
+                    .arg(event->position().y()));
+        } else if (event->button() == Qt::LeftButton) {
             const QPoint at = event->globalPosition().toPoint();
             say(QString("%1 %2 %3").arg(what).arg(at.x()).arg(at.y()));
         }
@@ -114,6 +127,7 @@ int main(int argc, char** argv) {
     QColor fill = Qt::white;
     std::vector<Rect> rects;
     std::vector<Text> texts;
+    QScreen* full_screen = nullptr;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& option = args[i];
         const QStringList parts = args[i + 1].split(',');
@@ -126,6 +140,9 @@ int main(int argc, char** argv) {
         } else if (option == "--text" && parts.size() >= 4) {
             texts.push_back({QPoint(parts[0].toInt(), parts[1].toInt()), parts[2].toInt(),
                              parts.mid(3).join(',')});
+        } else if (option == "--screen" && args[i + 1].toInt() >= 0 &&
+                   args[i + 1].toInt() < app.screens().size()) {
+            full_screen = app.screens().at(args[i + 1].toInt());
         } else {
             std::fprintf(stderr, "scene: cannot use %s %s\n", qPrintable(option),
                          qPrintable(args[i + 1]));
@@ -133,6 +150,21 @@ int main(int argc, char** argv) {
         }
     }
     Scene scene(fill, std::move(rects), std::move(texts));
+    if (full_screen != nullptr) {
+        const QRect screen = full_screen->geometry();
+        say(QString("screen %1 %2 %3 %4 %5 %6")
+                .arg(full_screen->name())
+                .arg(screen.x())
+                .arg(screen.y())
+                .arg(screen.width())
+                .arg(screen.height())
+                .arg(full_screen->devicePixelRatio()));
+        scene.local = true;
+        scene.setScreen(full_screen);
+        scene.setGeometry(screen);
+        scene.showFullScreen();
+        return app.exec();
+    }
     scene.setGeometry(geometry);
     scene.show();
     return app.exec();

@@ -1,0 +1,130 @@
+#include "mutter_program.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QTest>
+#include <stdexcept>
+#include <vector>
+
+#include "control_window.h"
+#include "platform/unsupported_desktop.h"
+#include "support/scan_fakes.h"
+#include "test_seat.h"
+
+namespace {
+
+// Where `reference` appears in `screen`: the place where its pixels that differ from its
+// background match, but for a few (an entry with focus draws its frame otherwise).
+std::optional<QPoint> find_window(const QImage& screen, const QImage& reference) {
+    const QRgb background = reference.pixel(0, 0);
+    std::vector<QPoint> samples;
+    for (int y = 0; y < reference.height(); y += 3) {
+        for (int x = 0; x < reference.width(); x += 3) {
+            if (reference.pixel(x, y) != background) {
+                samples.push_back(QPoint(x, y));
+            }
+        }
+    }
+    if (samples.empty()) {
+        return std::nullopt;
+    }
+    const QPoint first = samples.front();
+    const QRgb first_colour = reference.pixel(first);
+    const std::size_t allowed = samples.size() / 20;
+    for (int top = 0; top + reference.height() <= screen.height(); ++top) {
+        const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(top + first.y()));
+        for (int left = 0; left + reference.width() <= screen.width(); ++left) {
+            if (row[left + first.x()] != first_colour) {
+                continue;
+            }
+            std::size_t wrong = 0;
+            for (const QPoint& sample : samples) {
+                if (screen.pixel(left + sample.x(), top + sample.y()) != reference.pixel(sample) &&
+                    ++wrong > allowed) {
+                    break;
+                }
+            }
+            if (wrong <= allowed) {
+                return QPoint(left, top);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string program_binary() {
+    return GLIMMERTAP_PROGRAM;
+}
+
+MutterProgram::MutterProgram(TestSeat& seat,
+                             const std::map<std::string, std::optional<std::string>>& environment)
+    : seat_(seat) {
+    process_ = std::make_unique<testing_support::ChildProcess>(
+        std::vector<std::string>{program_binary()}, environment);
+    // A window of the same build, laid out but not shown, tells what the window looks like
+    // and where each widget is.
+    reference_ = std::make_unique<ControlWindow>(
+        std::make_shared<scan::RunState>(), std::make_shared<testing_support::SilentConsole>(),
+        std::make_shared<platform::UnsupportedDesktop>("the tests' reference window"),
+        [](scan::WorkerId, auto) {});
+    reference_->setAttribute(Qt::WA_DontShowOnScreen);
+    reference_->show();
+    const QImage looks = reference_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::optional<QPoint> found;
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return (found = find_window(seat_.screen(), looks)).has_value(); }, 20000));
+    if (!found) {
+        throw std::runtime_error("the program's window did not show; its standard error: " +
+                                 process_->error_output());
+    }
+    window_ = QRect(*found, looks.size());
+}
+
+MutterProgram::~MutterProgram() = default;
+
+QPoint MutterProgram::on_screen(const char* widget) const {
+    const auto* w = reference_->findChild<QWidget*>(widget);
+    if (w == nullptr) {
+        throw std::runtime_error(std::string("no widget ") + widget);
+    }
+    return window_.topLeft() + w->mapTo(reference_.get(), w->rect().center());
+}
+
+void MutterProgram::press(const char* widget) {
+    seat_.click(on_screen(widget));
+}
+
+bool MutterProgram::label_shows(const char* name, const QString& text, const char* colour) {
+    auto* label = reference_->findChild<QLabel*>(name);
+    if (label == nullptr) {
+        throw std::runtime_error(std::string("no label ") + name);
+    }
+    const QString previous = label->text();
+    const QPalette previous_palette = label->palette();
+    set_label(label, text, colour);
+    reference_->layout()->activate();
+    const QRect box(label->mapTo(reference_.get(), QPoint(0, 0)), label->size());
+    // The whole row across the window: a longer or shorter text shows there too.
+    const QRect row(0, box.y(), reference_->width(), box.height());
+    const QImage expected = reference_->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+    label->setText(previous);
+    label->setPalette(previous_palette);
+    reference_->layout()->activate();
+    const QImage shown =
+        seat_.screen().copy(window_.x(), window_.y() + row.y(), row.width(), row.height());
+    return shown == expected;
+}
+
+bool MutterProgram::wait_for_label(const char* label, const QString& text, const char* colour,
+                                   std::chrono::milliseconds timeout) {
+    return QTest::qWaitFor([&] { return label_shows(label, text, colour); },
+                           static_cast<int>(timeout.count()));
+}
+
+void MutterProgram::close() {
+    // A click on a label gives the window the focus without doing anything.
+    seat_.click(on_screen("status_label"));
+    seat_.keys({key_left_alt, key_f4});
+}
