@@ -19,6 +19,7 @@
 #include "control_window.h"
 #include "full_screen_scene.h"
 #include "mutter_program.h"
+#include "support/process_usage.h"
 #include "test_seat.h"
 
 namespace {
@@ -245,6 +246,30 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     next_click();
     EXPECT_EQ(scene->presses().size(), 1u);
     EXPECT_EQ(sessions_asked(), asked + 2);
+}
+
+// The user takes a while to answer; meanwhile Stop ends the worker that waits, and the
+// answer, once given, serves the next Start without asking again.
+TEST_F(ProgramOnGnome, StopWhileTheUserIsAskedEndsTheWaitingWorker) {
+    const int asked = sessions_asked();
+    const pid_t pid = program->process().pid();
+    const std::size_t threads = testing_support::thread_count(pid);
+    set_consent("hold");
+    program->press("start_button");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions_asked() == asked + 1; }, 20000));
+    EXPECT_EQ(testing_support::thread_count(pid), threads + 1) << "the worker waits";
+
+    program->press("stop_button");
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return testing_support::thread_count(pid) == threads; }, 1000))
+        << "the waiting worker did not end";
+
+    program->press("start_button");
+    set_consent("grant");
+    next_click();
+    EXPECT_EQ(sessions_asked(), asked + 1);
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: работает", green_colour));
 }
 
 // The portal going away under a running scan: each kills part of the session (a run of
