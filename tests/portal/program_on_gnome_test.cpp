@@ -98,10 +98,7 @@ class ProgramOnGnome : public testing::Test {
         const scan::Region& first = monitors[0].area;
         seat.move(QPoint(first.x + first.width / 2, first.y + first.height / 2));
         program = std::make_unique<MutterProgram>(seat);
-        scene = std::make_unique<FullScreenScene>(
-            seat, 1,
-            std::vector<std::string>{"--text", "300,200,24,Отмена", "--text",
-                                     "600,500,24,Пропустить"});
+        scene = std::make_unique<FullScreenScene>(seat, 1, scene_words());
         ASSERT_FALSE(program->window().intersects(
             QRect(scene->monitor().area.x, scene->monitor().area.y, scene->monitor().area.width,
                   scene->monitor().area.height)))
@@ -111,6 +108,10 @@ class ProgramOnGnome : public testing::Test {
     }
 
     void TearDown() override { set_consent("grant"); }
+
+    virtual std::vector<std::string> scene_words() const {
+        return {"--text", "300,200,24,Отмена", "--text", "600,500,24,Пропустить"};
+    }
 
     // The program's next click, once the scene has it: the test's own pointer must not
     // move before the program's press has landed.
@@ -247,6 +248,62 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     EXPECT_EQ(scene->presses().size(), 1u);
     EXPECT_EQ(sessions_asked(), asked + 2);
 }
+
+// The copy outside the region, below, comes first in the engine's reading order: without
+// the region, it would be the one clicked. The overlay covers each monitor with a window of its
+// own; the positions it receives are put on the grid through the toolkit's screens before any
+// session has begun (false), through the session's streams once it has (true).
+class ProgramOnGnomeWithRegion : public ProgramOnGnome, public testing::WithParamInterface<bool> {
+  protected:
+    std::vector<std::string> scene_words() const override {
+        // On the right: the control window shows again on the monitor where the drag ended.
+        return {"--text", "900,150,24,Пропустить", "--text", "850,650,24,Пропустить"};
+    }
+};
+
+TEST_P(ProgramOnGnomeWithRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOverlay) {
+    testing_support::Box inside;
+    testing_support::Box outside;
+    for (const auto& [text, box] : scene->words()) {
+        (box.y < scene->monitor().area.y + 300 ? inside : outside) = box;
+    }
+    if (GetParam()) {
+        program->press("start_button");
+        const FoundLine found = next_click();
+        EXPECT_NEAR(found.y, outside.centre_y(), 2) << "without the region";
+    }
+    program->press("select_region_button");
+    // The overlay darkens every monitor, the scene's white too.
+    const scan::Region& area = scene->monitor().area;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return seat.screen().pixel(area.x + 1, area.y + 1) != qRgb(255, 255, 255); }, 5000))
+        << "no overlay";
+    const QPoint from(inside.x - 40, inside.y - 30);
+    const QPoint to(inside.x + inside.width + 40, inside.y + inside.height + 30);
+    seat.drag(from, to);
+    // The control window shows again, wherever the compositor puts it now (once the scene
+    // has a click, the scene full screen covers the monitor).
+    program->locate();
+    ASSERT_FALSE(
+        program->window().intersects(QRect(inside.x, inside.y, inside.width, inside.height)))
+        << "the control window covers the word";
+    const QString label = QString("Область: X=%1 Y=%2 W=%3 H=%4")
+                              .arg(from.x())
+                              .arg(from.y())
+                              .arg(to.x() - from.x())
+                              .arg(to.y() - from.y());
+    ASSERT_TRUE(program->wait_for_label("region_label", label, green_colour, 5s))
+        << label.toStdString();
+
+    program->press("start_button");
+    for (int i = 0; i < 2; ++i) {
+        const FoundLine found = next_click();
+        EXPECT_NEAR(found.x, inside.centre_x(), 2);
+        EXPECT_NEAR(found.y, inside.centre_y(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionRunning, ProgramOnGnomeWithRegion, testing::Bool());
 
 // The user takes a while to answer; meanwhile Stop ends the worker that waits, and the
 // answer, once given, serves the next Start without asking again.

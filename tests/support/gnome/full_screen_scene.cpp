@@ -19,7 +19,7 @@ FullScreenScene::FullScreenScene(const TestSeat& seat, int screen,
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.insert(argv.end(), {"--screen", std::to_string(screen)});
     process_ = std::make_unique<ChildProcess>(argv);
-    std::map<std::string, Box> local_words;
+    std::multimap<std::string, Box> local_words;
     QRect geometry;
     for (;;) {
         const auto line = process_->read_line(20s);

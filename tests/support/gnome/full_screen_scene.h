@@ -23,7 +23,9 @@ class FullScreenScene {
     FullScreenScene(const TestSeat& seat, int screen, const std::vector<std::string>& arguments);
 
     const platform::GridMonitor& monitor() const { return monitor_; }
-    // The ink box of a text, on the grid.
+    // The ink boxes of the texts, on the grid, by text.
+    const std::multimap<std::string, testing_support::Box>& words() const { return words_; }
+    // The ink box of a text (the first of that text).
     testing_support::Box word(const std::string& text) const;
     // The presses received so far, on the grid (waits up to `timeout` for at least `count`).
     std::vector<scan::ScreenPoint> presses(std::size_t count = 0,
@@ -34,6 +36,6 @@ class FullScreenScene {
   private:
     std::unique_ptr<testing_support::ChildProcess> process_;
     platform::GridMonitor monitor_;
-    std::map<std::string, testing_support::Box> words_;
+    std::multimap<std::string, testing_support::Box> words_;
     std::vector<scan::ScreenPoint> presses_;
 };

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QTest>
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -14,14 +15,18 @@
 namespace {
 
 // Where `reference` appears in `screen`: the place where its pixels that differ from its
-// background match, but for a few (an entry with focus draws its frame otherwise).
-std::optional<QPoint> find_window(const QImage& screen, const QImage& reference) {
+// background match, outside `changing` (what changes as the program runs), but for a few.
+std::optional<QPoint> find_window(const QImage& screen, const QImage& reference,
+                                  const std::vector<QRect>& changing) {
     const QRgb background = reference.pixel(0, 0);
     std::vector<QPoint> samples;
-    for (int y = 0; y < reference.height(); y += 3) {
-        for (int x = 0; x < reference.width(); x += 3) {
-            if (reference.pixel(x, y) != background) {
-                samples.push_back(QPoint(x, y));
+    for (int y = 0; y < reference.height(); y += 2) {
+        for (int x = 0; x < reference.width(); x += 2) {
+            const QPoint at(x, y);
+            if (reference.pixel(at) != background &&
+                std::none_of(changing.begin(), changing.end(),
+                             [&](const QRect& rect) { return rect.contains(at); })) {
+                samples.push_back(at);
             }
         }
     }
@@ -30,7 +35,7 @@ std::optional<QPoint> find_window(const QImage& screen, const QImage& reference)
     }
     const QPoint first = samples.front();
     const QRgb first_colour = reference.pixel(first);
-    const std::size_t allowed = samples.size() / 20;
+    const std::size_t allowed = samples.size() / 50;
     for (int top = 0; top + reference.height() <= screen.height(); ++top) {
         const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(top + first.y()));
         for (int left = 0; left + reference.width() <= screen.width(); ++left) {
@@ -71,10 +76,26 @@ MutterProgram::MutterProgram(TestSeat& seat,
         [](scan::WorkerId, auto) {});
     reference_->setAttribute(Qt::WA_DontShowOnScreen);
     reference_->show();
+    locate();
+}
+
+void MutterProgram::locate() {
     const QImage looks = reference_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    std::vector<QRect> changing;
+    // Buttons too: the one pressed last has the focus and shows it.
+    for (const char* name : {"status_label", "text_label", "confidence_label", "position_label",
+                             "count_label", "region_label", "search_entry", "interval_entry",
+                             "threshold_entry", "select_region_button", "reset_region_button",
+                             "start_button", "stop_button", "reset_button"}) {
+        if (const auto* widget = reference_->findChild<QWidget*>(name)) {
+            // The whole row: a longer text reaches further.
+            const QRect box(widget->mapTo(reference_.get(), QPoint(0, 0)), widget->size());
+            changing.push_back(QRect(0, box.y() - 2, looks.width(), box.height() + 4));
+        }
+    }
     std::optional<QPoint> found;
     static_cast<void>(QTest::qWaitFor(
-        [&] { return (found = find_window(seat_.screen(), looks)).has_value(); }, 20000));
+        [&] { return (found = find_window(seat_.screen(), looks, changing)).has_value(); }, 20000));
     if (!found) {
         throw std::runtime_error("the program's window did not show; its standard error: " +
                                  process_->error_output());

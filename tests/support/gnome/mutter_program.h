@@ -30,6 +30,9 @@ class MutterProgram {
     MutterProgram& operator=(const MutterProgram&) = delete;
 
     testing_support::ChildProcess& process() { return *process_; }
+    // Finds the control window on the screen again (the compositor places a window that
+    // was hidden and shown anew), waiting up to 20 s for it. Throws std::runtime_error.
+    void locate();
     // The control window's content on the grid.
     QRect window() const { return window_; }
 

@@ -150,16 +150,35 @@ void TestSeat::move(QPoint at) {
                              std::to_string(at.y()));
 }
 
+namespace {
+
+void press_button(MutterSession& session, bool pressed) {
+    QString error;
+    if (!session.notify(QStringLiteral("NotifyPointerButton"), {button_left, pressed}, &error)) {
+        throw std::runtime_error(error.toStdString());
+    }
+}
+
+}  // namespace
+
 void TestSeat::click(QPoint at) {
     move(at);
-    for (const bool pressed : {true, false}) {
-        QString error;
-        if (!session_->notify(QStringLiteral("NotifyPointerButton"), {button_left, pressed},
-                              &error)) {
-            throw std::runtime_error(error.toStdString());
-        }
-    }
+    press_button(*session_, true);
+    press_button(*session_, false);
     // The compositor has the events; the window has them a moment later.
+    QTest::qWait(50);
+}
+
+void TestSeat::drag(QPoint from, QPoint to) {
+    move(from);
+    press_button(*session_, true);
+    QTest::qWait(30);
+    constexpr int steps = 5;
+    for (int i = 1; i <= steps; ++i) {
+        move(from + (to - from) * i / steps);
+        QTest::qWait(30);
+    }
+    press_button(*session_, false);
     QTest::qWait(50);
 }
 

@@ -36,6 +36,8 @@ class TestSeat {
     // Moves the pointer to the grid pixel, and clicks there with the left button.
     void move(QPoint at);
     void click(QPoint at);
+    // Presses the left button at `from`, moves to `to` in a few steps, and releases it there.
+    void drag(QPoint from, QPoint to);
     // Presses the keys (the kernel's key codes) in order and releases them in reverse.
     void keys(std::initializer_list<quint32> codes);
 
