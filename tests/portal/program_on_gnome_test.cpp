@@ -358,4 +358,20 @@ TEST_F(ProgramOnGnome, PortalBackendGoneStopsWithTheReason) {
     EXPECT_TRUE(program_streams().empty());
 }
 
+// A GNOME session whose portal has no backend for screen casts and remote desktops: the
+// window works, and Start ends in the error state with the reason, the portal's too.
+TEST(ProgramOnGnomeWithoutPortal, StartShowsTheErrorStateWithWhatIsMissing) {
+    TestSeat seat;
+    MutterProgram program(seat);
+    program.press("start_button");
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
+    const std::string error = program.process().error_output();
+    EXPECT_NE(error.find("glimmertap: scanning stopped: this Wayland desktop does not let "
+                         "programs read the screen or click"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("the desktop portal offers no remote desktop"), std::string::npos)
+        << error;
+}
+
 }  // namespace
