@@ -95,10 +95,10 @@ class ProgramOnGnome : public testing::Test {
         const std::vector<platform::GridMonitor> monitors = seat.monitors();
         ASSERT_EQ(monitors.size(), 2u) << "with_mutter --monitors gives two";
         // A new window opens on the monitor with the pointer.
-        const scan::Region& first = monitors[0].area;
-        seat.move(QPoint(first.x + first.width / 2, first.y + first.height / 2));
+        const scan::Region& home = monitors.at(program_monitor()).area;
+        seat.move(QPoint(home.x + home.width / 2, home.y + home.height / 2));
         program = std::make_unique<MutterProgram>(seat);
-        scene = std::make_unique<FullScreenScene>(seat, 1, scene_words());
+        scene = std::make_unique<FullScreenScene>(seat, scene_screen(), scene_words());
         ASSERT_FALSE(program->window().intersects(
             QRect(scene->monitor().area.x, scene->monitor().area.y, scene->monitor().area.width,
                   scene->monitor().area.height)))
@@ -108,6 +108,11 @@ class ProgramOnGnome : public testing::Test {
     }
 
     void TearDown() override { set_consent("grant"); }
+
+    // The monitor of the program's window (the seat's), and the toolkit's screen of the
+    // scene: the other one.
+    virtual std::size_t program_monitor() const { return 0; }
+    virtual int scene_screen() const { return 1; }
 
     virtual std::vector<std::string> scene_words() const {
         return {"--text", "300,200,24,Отмена", "--text", "600,500,24,Пропустить"};
@@ -124,7 +129,8 @@ class ProgramOnGnome : public testing::Test {
         }
         const auto found = parse_found(*line);
         EXPECT_TRUE(found.has_value()) << *line;
-        EXPECT_EQ(scene->presses(pressed + 1, 5s).size(), pressed + 1) << "the scene saw no press";
+        EXPECT_EQ(scene->presses(pressed + 1, 5s).size(), pressed + 1)
+            << "the scene saw no press for " << *line;
         return found.value_or(FoundLine{});
     }
 
@@ -247,6 +253,31 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     next_click();
     EXPECT_EQ(scene->presses().size(), 1u);
     EXPECT_EQ(sessions_asked(), asked + 2);
+}
+
+// The scene on a monitor at scale 2 in GNOME's default layout (with_mutter --scales 2,1):
+// the stream's size is the monitor's pixels, the toolkit's window counts units of two of
+// them. The word is read in the frame's pixels and clicked in them, exactly where the scene
+// sees the click. The program's window stays on the other monitor, at scale 1.
+class ProgramOnGnomeAtScale2 : public ProgramOnGnome {
+  protected:
+    std::size_t program_monitor() const override { return 1; }
+    int scene_screen() const override { return 0; }
+    // Within the part of the screen's stated size that the window covers.
+    std::vector<std::string> scene_words() const override {
+        return {"--text", "450,300,24,Пропустить"};
+    }
+};
+
+TEST_F(ProgramOnGnomeAtScale2, ClicksTheWordsCentreInTheFramesPixels) {
+    ASSERT_EQ(scene->monitor().area.width, 1920) << "with_mutter --scales 2,1";
+
+    program->press("start_button");
+    const FoundLine found = next_click();
+    EXPECT_EQ(scene->presses().at(0), (scan::ScreenPoint{found.x, found.y}));
+    const testing_support::Box word = scene->word("Пропустить");
+    EXPECT_NEAR(found.x, word.centre_x(), 2);
+    EXPECT_NEAR(found.y, word.centre_y(), 2);
 }
 
 // The copy outside the region, below, comes first in the engine's reading order: without

@@ -9,7 +9,8 @@
 // With --screen the window is full screen on the toolkit's screen N instead, for desktops
 // that tell a window nothing of where it is (Wayland): first "screen NAME x y w h ratio"
 // (its geometry), then every place is the window's own, in the toolkit's logical units,
-// and presses keep their fractions ("press 10.5 20").
+// "window w h" tells the window's size in them before "ready" and whenever it changes, and
+// presses keep their fractions ("press 10.5 20").
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -87,14 +88,25 @@ class Scene : public QWidget {
             // Once painted, give the server a moment to put the pixels on screen.
             QTimer::singleShot(200, this, [this] {
                 report_words();
+                if (local) {
+                    report_size();
+                }
                 say("ready");
             });
         }
     }
     void mousePressEvent(QMouseEvent* event) override { report("press", event); }
     void mouseReleaseEvent(QMouseEvent* event) override { report("release", event); }
+    void resizeEvent(QResizeEvent* event) override {
+        if (local && ready_) {
+            report_size();
+        }
+        QWidget::resizeEvent(event);
+    }
 
   private:
+    void report_size() { say(QString("window %1 %2").arg(width()).arg(height())); }
+
     void report(const char* what, QMouseEvent* event) {
         if (event->button() == Qt::LeftButton && local) {
             say(QString("%1 %2 %3")

@@ -19,7 +19,6 @@ FullScreenScene::FullScreenScene(const TestSeat& seat, int screen,
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.insert(argv.end(), {"--screen", std::to_string(screen)});
     process_ = std::make_unique<ChildProcess>(argv);
-    std::multimap<std::string, Box> local_words;
     QRect geometry;
     for (;;) {
         const auto line = process_->read_line(20s);
@@ -36,33 +35,27 @@ FullScreenScene::FullScreenScene(const TestSeat& seat, int screen,
             int x = 0, y = 0, width = 0, height = 0;
             in >> name >> x >> y >> width >> height;
             geometry = QRect(x, y, width, height);
+        } else if (line->starts_with("window ")) {
+            int width = 0, height = 0;
+            in >> width >> height;
+            window_ = QSize(width, height);
         } else if (line->starts_with("word ")) {
             std::string text;
             Box box;
             in >> text >> box.x >> box.y >> box.width >> box.height;
-            local_words.emplace(text, box);
+            local_words_.emplace(text, box);
         }
     }
-    // The toolkit's screen is the monitor with the same place in mutter's layout.
+    // The toolkit's screen is the monitor at the same place in mutter's layout.
     const std::vector<platform::GridMonitor> monitors = seat.monitors();
-    const platform::GridMonitor* found = nullptr;
-    for (const platform::GridMonitor& monitor : monitors) {
-        if (QRect(monitor.layout.logical_x, monitor.layout.logical_y, monitor.layout.logical_width,
-                  monitor.layout.logical_height) == geometry) {
-            found = &monitor;
-        }
-    }
-    if (found == nullptr) {
+    const auto found = std::find_if(monitors.begin(), monitors.end(), [&](const auto& monitor) {
+        return QPoint(monitor.layout.logical_x, monitor.layout.logical_y) == geometry.topLeft();
+    });
+    if (found == monitors.end()) {
         throw std::runtime_error("no monitor of the seat is where the scene's screen is");
     }
     monitor_ = *found;
-    const double density = monitor_.density();
-    for (const auto& [text, box] : local_words) {
-        const scan::ScreenPoint at = platform::to_grid(monitor_, box.x, box.y);
-        words_.emplace(text, Box{at.x, at.y, static_cast<int>(std::lround(box.width * density)),
-                                 static_cast<int>(std::lround(box.height * density))});
-    }
-    // On the screen once it covers its monitor, corner to corner.
+    // On the screen once it covers its monitor, corner to corner, at its final size.
     const scan::Region& area = monitor_.area;
     const bool covering = QTest::qWaitFor(
         [&] {
@@ -75,11 +68,26 @@ FullScreenScene::FullScreenScene(const TestSeat& seat, int screen,
     if (!covering) {
         throw std::runtime_error("the scene window does not cover its monitor");
     }
+    presses();
+    if (window_.isEmpty()) {
+        throw std::runtime_error("the scene did not tell its window's size");
+    }
+}
+
+std::multimap<std::string, Box> FullScreenScene::words() const {
+    std::multimap<std::string, Box> words;
+    for (const auto& [text, box] : local_words_) {
+        const scan::ScreenPoint at = on_grid(box.x, box.y);
+        const scan::ScreenPoint end = on_grid(box.x + box.width, box.y + box.height);
+        words.emplace(text, Box{at.x, at.y, end.x - at.x, end.y - at.y});
+    }
+    return words;
 }
 
 Box FullScreenScene::word(const std::string& text) const {
-    const auto found = words_.find(text);
-    if (found == words_.end()) {
+    const auto all = words();
+    const auto found = all.find(text);
+    if (found == all.end()) {
         throw std::runtime_error("the scene shows no word " + text);
     }
     return found->second;
@@ -92,18 +100,33 @@ std::vector<scan::ScreenPoint> FullScreenScene::presses(std::size_t count,
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         const bool waiting = presses_.size() < count && left.count() > 0;
-        const auto line = process_->read_line(waiting ? left : 0ms);
-        if (!line) {
-            if (!waiting) {
-                return presses_;
-            }
-            continue;
-        }
-        if (line->starts_with("press ")) {
-            std::istringstream in(line->substr(6));
-            double x = 0, y = 0;
-            in >> x >> y;
-            presses_.push_back(platform::to_grid(monitor_, x, y));
+        if (!read(waiting ? left : 0ms) && !waiting) {
+            return presses_;
         }
     }
+}
+
+bool FullScreenScene::read(std::chrono::milliseconds timeout) {
+    const auto line = process_->read_line(timeout);
+    if (!line) {
+        return false;
+    }
+    std::istringstream in(line->substr(line->find(' ') + 1));
+    if (line->starts_with("press ")) {
+        double x = 0, y = 0;
+        in >> x >> y;
+        presses_.push_back(on_grid(x, y));
+    } else if (line->starts_with("window ")) {
+        int width = 0, height = 0;
+        in >> width >> height;
+        window_ = QSize(width, height);
+    }
+    return true;
+}
+
+scan::ScreenPoint FullScreenScene::on_grid(double x, double y) const {
+    const scan::Region& area = monitor_.area;
+    return scan::ScreenPoint{
+        area.x + static_cast<int>(std::floor(x * area.width / std::max(1, window_.width()))),
+        area.y + static_cast<int>(std::floor(y * area.height / std::max(1, window_.height())))};
 }

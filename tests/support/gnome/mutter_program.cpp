@@ -57,6 +57,15 @@ std::optional<QPoint> find_window(const QImage& screen, const QImage& reference,
     return std::nullopt;
 }
 
+// A part of the window as it shows at scale 1, whichever screen the toolkit counts it on
+// (the program's window is kept on a monitor at scale 1).
+QImage rendering(QWidget& window, const QRect& part) {
+    QImage image(part.size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    window.render(&image, QPoint(), QRegion(part));
+    return image;
+}
+
 }  // namespace
 
 std::string program_binary() {
@@ -80,7 +89,7 @@ MutterProgram::MutterProgram(TestSeat& seat,
 }
 
 void MutterProgram::locate() {
-    const QImage looks = reference_->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage looks = rendering(*reference_, reference_->rect());
     std::vector<QRect> changing;
     // Buttons too: the one pressed last has the focus and shows it.
     for (const char* name : {"status_label", "text_label", "confidence_label", "position_label",
@@ -129,7 +138,7 @@ bool MutterProgram::label_shows(const char* name, const QString& text, const cha
     const QRect box(label->mapTo(reference_.get(), QPoint(0, 0)), label->size());
     // The whole row across the window: a longer or shorter text shows there too.
     const QRect row(0, box.y(), reference_->width(), box.height());
-    const QImage expected = reference_->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = rendering(*reference_, row);
     label->setText(previous);
     label->setPalette(previous_palette);
     reference_->layout()->activate();
