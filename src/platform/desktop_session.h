@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/own_windows.h"
@@ -25,6 +26,15 @@ class SessionOpener {
     // A session of the calling thread's own. Throws std::runtime_error, with a reason a
     // user can act on, when this desktop cannot be read or clicked.
     virtual std::unique_ptr<DesktopSession> open_session() const = 0;
+    // The same for a worker that may be stopped meanwhile: a desktop that asks the user
+    // before it lets a program read the screen may keep it waiting. Null once
+    // `still_wanted` returns false; the session's own waits end then too. It is called on
+    // the calling thread and must stay callable as long as the session lives.
+    virtual std::unique_ptr<DesktopSession> open_session_for(
+        const std::function<bool()>& still_wanted) const {
+        static_cast<void>(still_wanted);
+        return open_session();
+    }
 };
 
 }  // namespace platform

@@ -12,6 +12,12 @@
 #if GLIMMERTAP_WITH_WLROOTS
 #include "platform/wlroots/wlroots_desktop.h"
 #endif
+#if GLIMMERTAP_WITH_PORTAL
+#include <QDBusConnection>
+
+#include "platform/portal/portal_desktop.h"
+#include "platform/portal/portal_offer.h"
+#endif
 
 namespace platform {
 namespace {
@@ -37,12 +43,18 @@ DesktopChoice choose_desktop() {
         }
 #endif
         // The window can still be shown, natively or through Xwayland, but Xwayland shows
-        // an X client nothing of the other windows, and there is no other way in.
+        // an X client nothing of the other windows: the portal is the one other way in.
         use_toolkit_platform("wayland;xcb");
-        return {DesktopKind::unsupported,
-                "this Wayland desktop does not let programs read the screen or click: it "
-                "offers neither the wlroots screen copy and virtual pointer protocols nor "
-                "the desktop portals' screen cast and remote desktop that this program uses"};
+        const std::string reason =
+            "this Wayland desktop does not let programs read the screen or click: it "
+            "offers neither the wlroots screen copy and virtual pointer protocols nor "
+            "the desktop portals' screen cast and remote desktop that this program uses";
+#if GLIMMERTAP_WITH_PORTAL
+        // Whether the portal is there is asked on the session bus once the toolkit runs.
+        return {DesktopKind::portal, reason};
+#else
+        return {DesktopKind::unsupported, reason};
+#endif
     }
 #if GLIMMERTAP_WITH_X11
     if (x11_display_opens()) {
@@ -63,6 +75,15 @@ std::unique_ptr<Desktop> load_desktop(const DesktopChoice& choice) {
 #if GLIMMERTAP_WITH_WLROOTS
         case DesktopKind::wlroots:
             return std::make_unique<WlrootsDesktop>();
+#endif
+#if GLIMMERTAP_WITH_PORTAL
+        case DesktopKind::portal: {
+            const std::string missing = missing_portal(QDBusConnection::sessionBus());
+            if (missing.empty()) {
+                return std::make_unique<PortalDesktop>();
+            }
+            return std::make_unique<UnsupportedDesktop>(choice.reason + " (" + missing + ")");
+        }
 #endif
         default:
             return std::make_unique<UnsupportedDesktop>(choice.reason);

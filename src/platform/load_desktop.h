@@ -11,6 +11,7 @@ namespace platform {
 enum class DesktopKind {
     x11,          // an X server: Xlib, XTEST, MIT-SHM
     wlroots,      // a Wayland compositor with the wlroots screen copy and virtual pointer
+    portal,       // another Wayland compositor: the desktop portal, if the session bus has it
     unsupported,  // a desktop the program can show its window on but not read or click
     none,         // no display could be opened
 };
@@ -18,7 +19,8 @@ enum class DesktopKind {
 // Which desktop this is, found before the toolkit starts.
 struct DesktopChoice {
     DesktopKind kind = DesktopKind::none;
-    // For `unsupported` and `none`: why, in words a user can act on.
+    // For `unsupported` and `none`: why, in words a user can act on. For `portal`: why the
+    // desktop is unsupported should the portal be missing.
     std::string reason;
 };
 

@@ -21,7 +21,11 @@ void run_scan_worker(std::shared_ptr<RunState> state, WorkerId me,
         if (!engine) {
             return;
         }
-        const std::unique_ptr<platform::DesktopSession> session = desktop->open_session();
+        const std::unique_ptr<platform::DesktopSession> session =
+            desktop->open_session_for([state, me] { return state->is_current(me); });
+        if (!session) {
+            return;  // stopped while the desktop was still setting up
+        }
         CaptureScreenReader screen(session->capture(), **engine);
         SystemClock clock(*state, me);
         find_text(*state, me,

@@ -2,7 +2,7 @@
 // reports every primary-button press and release it receives on standard output.
 //
 //   scene [--fill RRGGBB] [--rect x,y,w,h,RRGGBB]... [--text x,y,points,TEXT]...
-//         [--on-top yes] [--title TITLE --size WxH --origin X,Y --density D]
+//         [--on-top yes] [--title TITLE --size WxH --origin X,Y --density D] [--screen N]
 //
 // Under a window manager the scene stays below other windows and never takes the focus, as
 // a desktop background would (a click on it would otherwise raise it over the windows of the
@@ -12,11 +12,15 @@
 // then "ready" when the window is on screen, then "press X Y" and "release X Y".
 //
 // By default the window covers the whole desktop and the toolkit tells where it is. A
-// Wayland client is not told: there the test has the compositor show the window, of
+// Wayland client is not told. On sway the test has the compositor show the window, of
 // `--size` (logical pixels) and titled `--title`, with its corner at screen pixel
 // `--origin`, `--density` screen pixels to a logical one, and the scene reports in screen
 // pixels from that. Presses are then taken from the window's own events, whose positions
 // keep their fractions (a widget's are rounded to logical pixels).
+// With --screen the window is full screen on the toolkit's screen N instead (GNOME): first
+// "screen NAME x y w h ratio" (its geometry), then every place is the window's own, in the
+// toolkit's logical units, "window w h" tells the window's size in them before "ready" and
+// whenever it changes, and presses keep their fractions ("press 10.5 20").
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -88,12 +92,15 @@ class Scene : public QWidget {
         return false;
     }
 
+    // Places are reported within the window rather than on the screen.
+    bool local = false;
+
     void report_words() const {
         for (const Text& t : texts_) {
             const QFontMetrics metrics(text_font(t.points));
+            const QPoint origin = t.at + QPoint(0, metrics.ascent());
             QRect ink = metrics.tightBoundingRect(t.text).translated(
-                placement_ ? t.at + QPoint(0, metrics.ascent())
-                           : mapToGlobal(t.at + QPoint(0, metrics.ascent())));
+                placement_ || local ? origin : mapToGlobal(origin));
             if (placement_) {
                 const QPoint top_left = placement_->to_screen(ink.topLeft());
                 const QPoint end =
@@ -127,16 +134,35 @@ class Scene : public QWidget {
             // Once painted, give the server a moment to put the pixels on screen.
             QTimer::singleShot(200, this, [this] {
                 report_words();
+                if (local) {
+                    report_size();
+                }
                 say("ready");
             });
         }
     }
     void mousePressEvent(QMouseEvent* event) override { report("press", event); }
     void mouseReleaseEvent(QMouseEvent* event) override { report("release", event); }
+    void resizeEvent(QResizeEvent* event) override {
+        if (local && ready_) {
+            report_size();
+        }
+        QWidget::resizeEvent(event);
+    }
 
   private:
+    void report_size() { say(QString("window %1 %2").arg(width()).arg(height())); }
+
     void report(const char* what, QMouseEvent* event) {
-        if (event->button() == Qt::LeftButton && !placement_) {
+        if (event->button() != Qt::LeftButton || placement_) {
+            return;
+        }
+        if (local) {
+            say(QString("%1 %2 %3")
+                    .arg(what)
+                    .arg(event->position().x())
+                    .arg(event->position().y()));
+        } else {
             const QPoint at = event->globalPosition().toPoint();
             say(QString("%1 %2 %3").arg(what).arg(at.x()).arg(at.y()));
         }
@@ -167,6 +193,7 @@ int main(int argc, char** argv) {
     QString title;
     QSize size;
     std::optional<Placement> placement;
+    QScreen* full_screen = nullptr;
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString& option = args[i];
         const QStringList parts = args[i + 1].split(',');
@@ -191,13 +218,33 @@ int main(int argc, char** argv) {
         } else if (option == "--text" && parts.size() >= 4) {
             texts.push_back({QPoint(parts[0].toInt(), parts[1].toInt()), parts[2].toInt(),
                              parts.mid(3).join(',')});
+        } else if (option == "--screen" && args[i + 1].toInt() >= 0 &&
+                   args[i + 1].toInt() < app.screens().size()) {
+            full_screen = app.screens().at(args[i + 1].toInt());
         } else {
             std::fprintf(stderr, "scene: cannot use %s %s\n", qPrintable(option),
                          qPrintable(args[i + 1]));
             return 2;
         }
     }
-    Scene scene(fill, std::move(rects), std::move(texts), on_top, placement);
+    // A full-screen scene is an ordinary window: the compositor keeps it where it is put.
+    Scene scene(fill, std::move(rects), std::move(texts), on_top || full_screen != nullptr,
+                placement);
+    if (full_screen != nullptr) {
+        const QRect screen = full_screen->geometry();
+        say(QString("screen %1 %2 %3 %4 %5 %6")
+                .arg(full_screen->name())
+                .arg(screen.x())
+                .arg(screen.y())
+                .arg(screen.width())
+                .arg(screen.height())
+                .arg(full_screen->devicePixelRatio()));
+        scene.local = true;
+        scene.setScreen(full_screen);
+        scene.setGeometry(screen);
+        scene.showFullScreen();
+        return app.exec();
+    }
     if (!title.isEmpty()) {
         scene.setWindowTitle(title);
     }

@@ -3,6 +3,22 @@
 #include <QFile>
 #include <QString>
 
+namespace {
+
+QString consent_word() {
+    QFile file(qEnvironmentVariable("GLIMMERTAP_TEST_PORTAL_CONSENT"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    return QString::fromUtf8(file.readAll()).trimmed();
+}
+
+}  // namespace
+
+bool consent_held() {
+    return consent_word() == QLatin1String("hold");
+}
+
 quint32 consent_response() {
     QFile file(qEnvironmentVariable("GLIMMERTAP_TEST_PORTAL_CONSENT"));
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {

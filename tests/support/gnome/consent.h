@@ -5,8 +5,11 @@
 //   grant   the session starts (response 0); also when the file is missing or empty
 //   cancel  as if the user closed the dialog (response 1)
 //   fail    as if the portal could not ask (response 2), and so any other word
+//   hold    as if the user had not decided yet: no answer while the word stays
 // The file is read again for every request.
 
 #include <QtGlobal>
 
 quint32 consent_response();
+// Whether the answer is held back now (the word is "hold").
+bool consent_held();

@@ -1,5 +1,6 @@
 #include "portal_session.h"
 
+#include <QTimer>
 #include <QVariantMap>
 
 #include "consent.h"
@@ -32,6 +33,15 @@ PortalSession::~PortalSession() {
 
 void PortalSession::start(const QDBusMessage& call) {
     start_call_ = call;
+    if (consent_held()) {
+        // The user has not answered yet: asked again in a moment, unless the session ends.
+        QTimer::singleShot(100, this, [this, call] {
+            if (state_ == State::selecting) {
+                start(call);
+            }
+        });
+        return;
+    }
     const quint32 consent = consent_response();
     if (consent != 0) {
         qInfo("test portal: %s refused with response %u", qPrintable(handle_), consent);

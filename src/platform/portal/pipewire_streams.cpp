@@ -1,0 +1,288 @@
+#include "platform/portal/pipewire_streams.h"
+
+#include <QImage>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+
+#include "platform/portal/shared_screen.h"
+
+namespace platform {
+
+struct PipeWireStreams::Stream {
+    PipeWireStreams::Remote* remote = nullptr;
+    std::size_t index = 0;
+    std::uint32_t node_id = 0;
+    pw_stream* stream = nullptr;
+    spa_hook listener{};
+    spa_video_info_raw format{};  // PipeWire's thread only
+    bool connected = false;       // it has been past "connecting"
+};
+
+// What every callback reaches: the shared screen and where to tell of an end.
+struct PipeWireStreams::Remote {
+    std::shared_ptr<SharedScreen> screen;
+    Ended ended;
+    std::vector<std::uint32_t> nodes;
+    pw_core* core = nullptr;
+    spa_hook core_listener{};
+    pw_registry* registry = nullptr;
+    spa_hook registry_listener{};
+};
+
+namespace {
+
+using Stream = PipeWireStreams::Stream;
+using Remote = PipeWireStreams::Remote;
+
+// The frame as the toolkit's 32-bit RGB image (0xffRRGGBB words), copied.
+QImage copy_frame(const std::uint8_t* pixels, const spa_video_info_raw& format, int stride) {
+    const int width = static_cast<int>(format.size.width);
+    const int height = static_cast<int>(format.size.height);
+    switch (format.format) {
+        case SPA_VIDEO_FORMAT_BGRx:
+        case SPA_VIDEO_FORMAT_BGRA: {
+            // Blue, green, red, then a byte that the toolkit's RGB32 expects to be 0xff.
+            QImage image(width, height, QImage::Format_RGB32);
+            for (int y = 0; y < height; ++y) {
+                const auto* in = reinterpret_cast<const std::uint32_t*>(
+                    pixels + static_cast<std::ptrdiff_t>(y) * stride);
+                auto* out = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+                for (int x = 0; x < width; ++x) {
+                    out[x] = in[x] | 0xff000000u;
+                }
+            }
+            return image;
+        }
+        case SPA_VIDEO_FORMAT_RGBx:
+            return QImage(pixels, width, height, stride, QImage::Format_RGBX8888)
+                .convertToFormat(QImage::Format_RGB32);
+        case SPA_VIDEO_FORMAT_RGBA:
+            return QImage(pixels, width, height, stride, QImage::Format_RGBA8888)
+                .convertToFormat(QImage::Format_RGB32);
+        default:
+            return QImage();
+    }
+}
+
+void on_state_changed(void* data, pw_stream_state /*old*/, pw_stream_state state,
+                      const char* error) {
+    auto* stream = static_cast<Stream*>(data);
+    if (state == PW_STREAM_STATE_ERROR) {
+        stream->remote->ended(std::string("the screen cast of a monitor failed in PipeWire: ") +
+                              (error != nullptr ? error : "no reason given"));
+    } else if (state == PW_STREAM_STATE_UNCONNECTED && stream->connected) {
+        stream->remote->ended("PipeWire disconnected the screen cast of a monitor");
+    } else if (state != PW_STREAM_STATE_CONNECTING && state != PW_STREAM_STATE_UNCONNECTED) {
+        stream->connected = true;
+    }
+}
+
+void on_param_changed(void* data, std::uint32_t id, const spa_pod* param) {
+    auto* stream = static_cast<Stream*>(data);
+    if (param == nullptr || id != SPA_PARAM_Format) {
+        return;
+    }
+    std::uint32_t media_type = 0;
+    std::uint32_t media_subtype = 0;
+    if (spa_format_parse(param, &media_type, &media_subtype) < 0 ||
+        media_type != SPA_MEDIA_TYPE_video || media_subtype != SPA_MEDIA_SUBTYPE_raw) {
+        return;
+    }
+    spa_format_video_raw_parse(param, &stream->format);
+    // Buffers in memory this process can read: a DMA-BUF would need a GPU to read back.
+    // (SPA's object macros are GNU extensions: built up one property at a time.)
+    std::uint8_t buffer[512];
+    spa_pod_builder builder{};
+    spa_pod_builder_init(&builder, buffer, sizeof buffer);
+    const spa_pod* params[2];
+    spa_pod_frame frame{};
+    spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+    spa_pod_builder_add(&builder, SPA_PARAM_BUFFERS_dataType,
+                        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)),
+                        0);
+    params[0] = static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
+    spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
+    spa_pod_builder_add(&builder, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+                        SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header)), 0);
+    params[1] = static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
+    pw_stream_update_params(stream->stream, params, 2);
+}
+
+// The newest buffer that holds pixels is copied; buffers that carry only news of the
+// cursor or of damage leave the last picture standing.
+void on_process(void* data) {
+    auto* stream = static_cast<Stream*>(data);
+    QImage latest;
+    while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream->stream)) {
+        const spa_buffer* spa = buffer->buffer;
+        const auto* header = static_cast<const spa_meta_header*>(
+            spa_buffer_find_meta_data(spa, SPA_META_Header, sizeof(spa_meta_header)));
+        const spa_data& plane = spa->datas[0];
+        const bool corrupted =
+            (header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0) ||
+            (plane.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
+        if (!corrupted && plane.data != nullptr && plane.chunk->size > 0 && plane.maxsize > 0) {
+            const int stride = plane.chunk->stride > 0
+                                   ? plane.chunk->stride
+                                   : static_cast<int>(stream->format.size.width) * 4;
+            const auto* pixels =
+                static_cast<const std::uint8_t*>(plane.data) + plane.chunk->offset % plane.maxsize;
+            if (static_cast<std::uint64_t>(stride) * stream->format.size.height <=
+                plane.maxsize - plane.chunk->offset % plane.maxsize) {
+                latest = copy_frame(pixels, stream->format, stride);
+            }
+        }
+        pw_stream_queue_buffer(stream->stream, buffer);
+    }
+    if (!latest.isNull()) {
+        stream->remote->screen->set_frame(stream->index, std::move(latest));
+    }
+}
+
+void on_global_remove(void* data, std::uint32_t id) {
+    auto* remote = static_cast<Remote*>(data);
+    for (const std::uint32_t node : remote->nodes) {
+        if (node == id) {
+            remote->ended("the desktop stopped sharing a monitor: its screen cast ended");
+        }
+    }
+}
+
+void on_core_error(void* data, std::uint32_t id, int /*seq*/, int result, const char* message) {
+    auto* remote = static_cast<Remote*>(data);
+    if (id == PW_ID_CORE) {
+        remote->ended(std::string("the connection to PipeWire failed: ") +
+                      (message != nullptr ? message : std::strerror(-result)));
+    }
+}
+
+const pw_stream_events stream_events = [] {
+    pw_stream_events events{};
+    events.version = PW_VERSION_STREAM_EVENTS;
+    events.state_changed = on_state_changed;
+    events.param_changed = on_param_changed;
+    events.process = on_process;
+    return events;
+}();
+
+const pw_registry_events registry_events = [] {
+    pw_registry_events events{};
+    events.version = PW_VERSION_REGISTRY_EVENTS;
+    events.global_remove = on_global_remove;
+    return events;
+}();
+
+const pw_core_events core_events = [] {
+    pw_core_events events{};
+    events.version = PW_VERSION_CORE_EVENTS;
+    events.error = on_core_error;
+    return events;
+}();
+
+// Raw video in the 32-bit layouts a compositor may use, of any size and rate.
+const spa_pod* video_formats(spa_pod_builder& builder) {
+    spa_rectangle size{1920, 1080};
+    spa_rectangle min_size{1, 1};
+    spa_rectangle max_size{16384, 16384};
+    spa_fraction rate{0, 1};
+    spa_fraction min_rate{0, 1};
+    spa_fraction max_rate{1000, 1};
+    spa_pod_frame frame{};
+    spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+    spa_pod_builder_add(
+        &builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
+        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
+                               SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &min_size, &max_size),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &min_rate, &max_rate), 0);
+    return static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
+}
+
+}  // namespace
+
+PipeWireStreams::PipeWireStreams(int fd, const std::vector<std::uint32_t>& nodes,
+                                 std::shared_ptr<SharedScreen> screen, Ended ended)
+    : remote_(std::make_unique<Remote>()) {
+    remote_->screen = std::move(screen);
+    remote_->ended = std::move(ended);
+    remote_->nodes = nodes;
+    pw_init(nullptr, nullptr);
+    loop_ = pw_thread_loop_new("glimmertap-screen", nullptr);
+    if (loop_ == nullptr) {
+        ::close(fd);
+        throw std::runtime_error("cannot start PipeWire's thread");
+    }
+    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+    if (context_ == nullptr) {
+        ::close(fd);
+        pw_thread_loop_destroy(loop_);
+        throw std::runtime_error("cannot set up PipeWire");
+    }
+    pw_thread_loop_lock(loop_);
+    // The portal's remote shows the session's nodes only.
+    remote_->core = pw_context_connect_fd(context_, fd, nullptr, 0);
+    const int connect_error = errno;
+    if (remote_->core != nullptr) {
+        pw_core_add_listener(remote_->core, &remote_->core_listener, &core_events, remote_.get());
+        remote_->registry = pw_core_get_registry(remote_->core, PW_VERSION_REGISTRY, 0);
+        pw_registry_add_listener(remote_->registry, &remote_->registry_listener, &registry_events,
+                                 remote_.get());
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            auto stream = std::make_unique<Stream>();
+            stream->remote = remote_.get();
+            stream->index = i;
+            stream->node_id = nodes[i];
+            stream->stream =
+                pw_stream_new(remote_->core, "glimmertap-screen",
+                              pw_properties_new(PW_KEY_NODE_NAME, "glimmertap-screen",
+                                                PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+                                                "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
+            pw_stream_add_listener(stream->stream, &stream->listener, &stream_events, stream.get());
+            std::uint8_t buffer[1024];
+            spa_pod_builder builder{};
+            spa_pod_builder_init(&builder, buffer, sizeof buffer);
+            const spa_pod* params[1] = {video_formats(builder)};
+            const int result =
+                pw_stream_connect(stream->stream, PW_DIRECTION_INPUT, nodes[i],
+                                  static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
+                                                               PW_STREAM_FLAG_MAP_BUFFERS),
+                                  params, 1);
+            streams_.push_back(std::move(stream));
+            if (result < 0) {
+                remote_->ended(std::string("cannot read the screen cast of a monitor: ") +
+                               std::strerror(-result));
+            }
+        }
+    }
+    pw_thread_loop_unlock(loop_);
+    if (remote_->core == nullptr) {
+        pw_context_destroy(context_);
+        pw_thread_loop_destroy(loop_);
+        throw std::runtime_error(std::string("cannot connect to the screen cast's PipeWire: ") +
+                                 std::strerror(connect_error));
+    }
+    pw_thread_loop_start(loop_);
+}
+
+PipeWireStreams::~PipeWireStreams() {
+    pw_thread_loop_stop(loop_);
+    for (const auto& stream : streams_) {
+        spa_hook_remove(&stream->listener);
+        pw_stream_destroy(stream->stream);
+    }
+    spa_hook_remove(&remote_->registry_listener);
+    pw_proxy_destroy(reinterpret_cast<pw_proxy*>(remote_->registry));
+    spa_hook_remove(&remote_->core_listener);
+    pw_core_disconnect(remote_->core);
+    pw_context_destroy(context_);
+    pw_thread_loop_destroy(loop_);
+}
+
+}  // namespace platform

@@ -1,0 +1,335 @@
+#include "platform/portal/portal_session.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusReply>
+#include <QDBusServiceWatcher>
+#include <QDBusUnixFileDescriptor>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "platform/portal/pipewire_streams.h"
+#include "platform/portal/portal_request.h"
+#include "platform/portal/shared_screen.h"
+#include "platform/portal/start_results.h"
+
+namespace platform {
+namespace {
+
+const QString remote_desktop = QStringLiteral("org.freedesktop.portal.RemoteDesktop");
+const QString screen_cast = QStringLiteral("org.freedesktop.portal.ScreenCast");
+const QString session_interface = QStringLiteral("org.freedesktop.portal.Session");
+
+constexpr std::uint32_t monitor_source = 1;
+constexpr std::uint32_t cursor_hidden = 1;
+constexpr int button_left = 272;  // BTN_LEFT of the kernel's input codes
+constexpr int close_limit_ms = 2000;
+
+std::string text(const QString& string) {
+    return string.toStdString();
+}
+
+}  // namespace
+
+std::shared_ptr<PortalSession> PortalSession::begin(QDBusConnection bus) {
+    std::shared_ptr<PortalSession> session(new PortalSession(std::move(bus)));
+    // Workers click through the session on its own thread; once it is gone, a click fails.
+    session->screen_ = std::make_shared<SharedScreen>(
+        [weak = session->weak_from_this(),
+         app = QCoreApplication::instance()](const StreamTarget& target) {
+            auto done = std::make_shared<std::promise<void>>();
+            std::future<void> result = done->get_future();
+            QMetaObject::invokeMethod(
+                app,
+                [weak, target, done] {
+                    if (const std::shared_ptr<PortalSession> self = weak.lock()) {
+                        self->click(target, done);
+                    } else {
+                        done->set_exception(std::make_exception_ptr(
+                            std::runtime_error("the screen sharing session is gone")));
+                    }
+                },
+                Qt::QueuedConnection);
+            return result;
+        });
+    session->create_session();
+    return session;
+}
+
+PortalSession::PortalSession(QDBusConnection bus) : bus_(std::move(bus)) {
+    // The frontend keeps the session: once it leaves the bus the session is lost, even if
+    // the bus starts a new frontend, and nothing else says so.
+    auto* watcher = new QDBusServiceWatcher(portal_service, bus_,
+                                            QDBusServiceWatcher::WatchForUnregistration, this);
+    connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this,
+            &PortalSession::on_portal_gone);
+    first_frames_.setSingleShot(true);
+    connect(&first_frames_, &QTimer::timeout, this, [this] {
+        if (!screen_->sharing()) {
+            end("no picture came from the shared monitors within " +
+                std::to_string(first_frames_limit.count()) + " s");
+        }
+    });
+}
+
+PortalSession::~PortalSession() {
+    end("the screen sharing session was dropped");
+}
+
+void PortalSession::request(const QString& interface, const QString& method,
+                            const QVariantList& arguments,
+                            std::optional<std::chrono::milliseconds> limit,
+                            std::function<std::string(const QString& detail)> failed_reason,
+                            std::function<void(const QVariantMap& results)> granted) {
+    new PortalRequest(
+        bus_, interface, method, arguments, limit,
+        [this, failed_reason = std::move(failed_reason),
+         granted = std::move(granted)](const PortalAnswer& answer) {
+            if (screen_->ended()) {
+                return;
+            }
+            switch (answer.outcome) {
+                case PortalAnswer::Outcome::granted:
+                    granted(answer.results);
+                    return;
+                case PortalAnswer::Outcome::cancelled:
+                    end(failed_reason(QStringLiteral("cancelled")));
+                    return;
+                case PortalAnswer::Outcome::refused:
+                    end(failed_reason(QStringLiteral("refused")));
+                    return;
+                case PortalAnswer::Outcome::failed:
+                    end(failed_reason(answer.error));
+                    return;
+            }
+        },
+        this);
+}
+
+void PortalSession::create_session() {
+    request(
+        remote_desktop, QStringLiteral("CreateSession"),
+        // A token of its own for every session: a portal still holding an old session at
+        // the same path would refuse the new one.
+        {QVariantMap{{QStringLiteral("session_handle_token"), new_portal_token()}}}, step_limit,
+        [](const QString& detail) {
+            return "the desktop portal did not open a remote desktop session: " + text(detail);
+        },
+        [this](const QVariantMap& results) {
+            // A string in the results, though it names an object.
+            const QVariant handle = results.value(QStringLiteral("session_handle"));
+            handle_ = handle.canConvert<QDBusObjectPath>() &&
+                              !handle.value<QDBusObjectPath>().path().isEmpty()
+                          ? handle.value<QDBusObjectPath>().path()
+                          : handle.toString();
+            if (handle_.isEmpty()) {
+                end("the desktop portal opened a remote desktop session without naming it");
+                return;
+            }
+            bus_.connect(portal_service, handle_, session_interface, QStringLiteral("Closed"), this,
+                         SLOT(on_closed()));
+            select_devices();
+        });
+}
+
+void PortalSession::select_devices() {
+    request(
+        remote_desktop, QStringLiteral("SelectDevices"),
+        {QVariant::fromValue(QDBusObjectPath(handle_)),
+         QVariantMap{{QStringLiteral("types"), portal_pointer_device}}},
+        step_limit,
+        [](const QString& detail) {
+            return "the desktop portal does not hand over the pointer: " + text(detail);
+        },
+        [this](const QVariantMap&) { select_sources(); });
+}
+
+void PortalSession::select_sources() {
+    request(
+        screen_cast, QStringLiteral("SelectSources"),
+        // Every monitor, without the pointer drawn into the pictures: it would cover letters.
+        {QVariant::fromValue(QDBusObjectPath(handle_)),
+         QVariantMap{{QStringLiteral("types"), monitor_source},
+                     {QStringLiteral("multiple"), true},
+                     {QStringLiteral("cursor_mode"), cursor_hidden}}},
+        step_limit,
+        [](const QString& detail) {
+            return "the desktop portal does not share the monitors: " + text(detail);
+        },
+        [this](const QVariantMap&) { start(); });
+}
+
+void PortalSession::start() {
+    // The user is asked now, in the desktop's own dialog: as long as that takes.
+    request(
+        remote_desktop, QStringLiteral("Start"),
+        {QVariant::fromValue(QDBusObjectPath(handle_)), QString(), QVariantMap()}, std::nullopt,
+        [](const QString& detail) -> std::string {
+            if (detail == QLatin1String("cancelled")) {
+                return "screen sharing was not allowed: the desktop's dialog was cancelled; "
+                       "Start asks again";
+            }
+            if (detail == QLatin1String("refused")) {
+                return "screen sharing was refused by the desktop; Start asks again";
+            }
+            return "the desktop portal could not start screen sharing: " + text(detail);
+        },
+        [this](const QVariantMap& results) { open_remote(results); });
+}
+
+void PortalSession::open_remote(const QVariantMap& started) {
+    StartResults results = read_start_results(started);
+    if ((results.devices & portal_pointer_device) == 0) {
+        end("the desktop shares the screen but did not hand over the pointer, so the program "
+            "cannot click");
+        return;
+    }
+    if (results.streams.empty()) {
+        end("the desktop shared no monitor");
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(portal_service, portal_path, screen_cast,
+                                                       QStringLiteral("OpenPipeWireRemote"));
+    call.setArguments({QVariant::fromValue(QDBusObjectPath(handle_)), QVariantMap()});
+    auto* reply = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this,
+            [this, streams = std::move(results.streams)](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                const QDBusPendingReply<QDBusUnixFileDescriptor> remote = *done;
+                if (screen_->ended()) {
+                    return;
+                }
+                if (remote.isError()) {
+                    end("the desktop portal did not open the screen cast's PipeWire remote: " +
+                        text(remote.error().message()));
+                    return;
+                }
+                std::vector<std::uint32_t> nodes;
+                for (const StreamPlace& place : streams) {
+                    nodes.push_back(place.node_id);
+                }
+                screen_->begin_streams(streams);
+                const std::shared_ptr<SharedScreen> screen = screen_;
+                try {
+                    // Called on PipeWire's thread: workers learn at once, the rest is undone
+                    // here on the UI thread.
+                    streams_ = std::make_unique<PipeWireStreams>(
+                        ::dup(remote.value().fileDescriptor()), nodes, screen,
+                        [screen, weak = weak_from_this(),
+                         app = QCoreApplication::instance()](const std::string& reason) {
+                            screen->end(reason);
+                            QMetaObject::invokeMethod(
+                                app,
+                                [weak, reason] {
+                                    if (const std::shared_ptr<PortalSession> self = weak.lock()) {
+                                        self->end(reason);
+                                    }
+                                },
+                                Qt::QueuedConnection);
+                        });
+                } catch (const std::exception& error) {
+                    end(error.what());
+                    return;
+                }
+                first_frames_.start(first_frames_limit);
+            });
+}
+
+void PortalSession::click(const StreamTarget& target,
+                          const std::shared_ptr<std::promise<void>>& done) {
+    if (screen_->ended()) {
+        done->set_exception(std::make_exception_ptr(std::runtime_error(screen_->end_reason())));
+        return;
+    }
+    // Motion, press, release: each after the portal has taken the one before. A click the
+    // portal refuses ends the session: it would refuse every other one too.
+    auto failed = [this, done](const char* what, const QDBusError& error) {
+        end(portal_left() ? portal_gone_reason()
+                          : std::string("the desktop portal refused to ") + what + ": " +
+                                text(error.message()));
+        done->set_exception(std::make_exception_ptr(std::runtime_error(screen_->end_reason())));
+    };
+    notify(QStringLiteral("NotifyPointerMotionAbsolute"), {target.node_id, target.x, target.y},
+           [this, done, failed](const QDBusError& moved) {
+               if (moved.isValid()) {
+                   failed("move the pointer", moved);
+                   return;
+               }
+               notify(QStringLiteral("NotifyPointerButton"), {button_left, 1u},
+                      [this, done, failed](const QDBusError& pressed) {
+                          if (pressed.isValid()) {
+                              failed("press the button", pressed);
+                              return;
+                          }
+                          notify(QStringLiteral("NotifyPointerButton"), {button_left, 0u},
+                                 [done, failed](const QDBusError& released) {
+                                     if (released.isValid()) {
+                                         failed("release the button", released);
+                                         return;
+                                     }
+                                     done->set_value();
+                                 });
+                      });
+           });
+}
+
+void PortalSession::notify(const QString& method, const QVariantList& arguments,
+                           std::function<void(const QDBusError& error)> replied) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portal_service, portal_path, remote_desktop, method);
+    call.setArguments(QVariantList{QVariant::fromValue(QDBusObjectPath(handle_)), QVariantMap()} +
+                      arguments);
+    auto* reply = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(reply, &QDBusPendingCallWatcher::finished, this,
+            [replied = std::move(replied)](QDBusPendingCallWatcher* done) {
+                done->deleteLater();
+                replied(done->isError() ? done->error() : QDBusError());
+            });
+}
+
+bool PortalSession::portal_left() const {
+    const QDBusReply<bool> registered = bus_.interface()->isServiceRegistered(portal_service);
+    return registered.isValid() && !registered.value();
+}
+
+std::string PortalSession::portal_gone_reason() {
+    return "the desktop portal (" + text(portal_service) + ") left the session bus";
+}
+
+void PortalSession::on_closed() {
+    closed_ = true;
+    end("the desktop ended the screen sharing session");
+}
+
+void PortalSession::on_portal_gone() {
+    closed_ = true;
+    end(portal_gone_reason());
+}
+
+void PortalSession::end(const std::string& reason) {
+    screen_->end(reason);
+    first_frames_.stop();
+    streams_.reset();
+    if (!handle_.isEmpty() && !closed_) {
+        closed_ = true;
+        bus_.asyncCall(QDBusMessage::createMethodCall(portal_service, handle_, session_interface,
+                                                      QStringLiteral("Close")));
+    }
+}
+
+void PortalSession::close_now() {
+    if (!handle_.isEmpty() && !closed_) {
+        closed_ = true;
+        bus_.call(QDBusMessage::createMethodCall(portal_service, handle_, session_interface,
+                                                 QStringLiteral("Close")),
+                  QDBus::Block, close_limit_ms);
+    }
+    end("the program is closing");
+}
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "platform/portal/portal_sessions.h"
+
+#include <future>
+#include <stdexcept>
+
+#include "platform/own_window_pixels.h"
+#include "platform/portal/screen_sharing.h"
+#include "platform/portal/shared_screen.h"
+
+namespace platform {
+namespace {
+
+// The shared screen's pictures: one grid for every monitor.
+class PortalCapture : public ScreenCapture {
+  public:
+    explicit PortalCapture(std::shared_ptr<const SharedScreen> screen)
+        : screen_(std::move(screen)) {}
+
+    scan::Region screen_area() override { return screen_->screen_area(); }
+    scan::Image capture_area(const scan::Region& area) override {
+        return screen_->capture_area(area);
+    }
+
+  private:
+    std::shared_ptr<const SharedScreen> screen_;
+};
+
+// Clicks through the portal session, on the monitor's stream that shows the point.
+class PortalPointer : public Pointer {
+  public:
+    PortalPointer(std::shared_ptr<const SharedScreen> screen, StillWanted still_wanted)
+        : screen_(std::move(screen)), still_wanted_(std::move(still_wanted)) {}
+
+    void click_at(int x, int y) override {
+        std::future<void> clicked = screen_->click(screen_->target_of({x, y}));
+        wait_for_result(
+            clicked, still_wanted_,
+            std::chrono::duration_cast<std::chrono::milliseconds>(PortalSessions::click_limit),
+            "the desktop portal did not take a click within " +
+                std::to_string(PortalSessions::click_limit.count()) + " s");
+    }
+
+  private:
+    std::shared_ptr<const SharedScreen> screen_;
+    StillWanted still_wanted_;
+};
+
+class WorkerSession : public DesktopSession {
+  public:
+    WorkerSession(const std::shared_ptr<const SharedScreen>& screen, StillWanted still_wanted,
+                  std::shared_ptr<const OwnWindowPixels> pixels)
+        : capture_(screen),
+          pointer_(screen, std::move(still_wanted)),
+          own_windows_(capture_, std::move(pixels)) {}
+
+    ScreenCapture& capture() override { return capture_; }
+    Pointer& pointer() override { return pointer_; }
+    OwnWindows& own_windows() override { return own_windows_; }
+
+  private:
+    PortalCapture capture_;
+    PortalPointer pointer_;
+    PixelOwnWindows own_windows_;
+};
+
+}  // namespace
+
+PortalSessions::PortalSessions(std::weak_ptr<ScreenSharing> sharing, QObject* ui,
+                               std::shared_ptr<const OwnWindowPixels> pixels)
+    : sharing_(std::move(sharing)), ui_(ui), pixels_(std::move(pixels)) {}
+
+std::unique_ptr<DesktopSession> PortalSessions::open_session() const {
+    return open_session_for([] { return true; });
+}
+
+std::unique_ptr<DesktopSession> PortalSessions::open_session_for(
+    const std::function<bool()>& still_wanted) const {
+    // The session lives on the UI thread: asked for there, then waited for here.
+    auto found = std::make_shared<std::promise<void>>();
+    std::future<void> ready = found->get_future();
+    auto screen = std::make_shared<std::shared_ptr<SharedScreen>>();
+    QMetaObject::invokeMethod(
+        ui_,
+        [sharing = sharing_, found, screen] {
+            if (const std::shared_ptr<ScreenSharing> live = sharing.lock()) {
+                *screen = live->session();
+                found->set_value();
+            } else {
+                found->set_exception(
+                    std::make_exception_ptr(std::runtime_error("the program is closing")));
+            }
+        },
+        Qt::QueuedConnection);
+    if (!wait_for_result(ready, still_wanted, std::nullopt, {})) {
+        return nullptr;
+    }
+    if (!(*screen)->wait_until_sharing(still_wanted)) {
+        return nullptr;
+    }
+    return std::make_unique<WorkerSession>(*screen, still_wanted, pixels_);
+}
+
+}  // namespace platform

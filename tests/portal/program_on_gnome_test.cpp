@@ -1,0 +1,408 @@
+// The program on GNOME as a user runs it: the real binary, engine, portal frontend, mutter
+// and PipeWire (tests/support/with_mutter, two monitors side by side). The test portal
+// backend stands in for the desktop's consent dialog, the one step a test cannot click: it
+// grants or refuses as the test says. The program's window is on the first monitor, a scene
+// full screen on the second; the test sees and clicks through a mutter session of its own.
+#include <gtest/gtest.h>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <regex>
+#include <set>
+
+#include "control_window.h"
+#include "full_screen_scene.h"
+#include "mutter_program.h"
+#include "support/process_usage.h"
+#include "test_seat.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+
+struct FoundLine {
+    std::string text;
+    std::string confidence;
+    int x = 0;
+    int y = 0;
+};
+
+std::optional<FoundLine> parse_found(const std::string& line) {
+    static const std::regex pattern(R"(^Найдено: (\S+) \((\d+\.\d)%\) X=(\d+) Y=(\d+)$)");
+    std::smatch match;
+    if (!std::regex_match(line, match, pattern)) {
+        return std::nullopt;
+    }
+    return FoundLine{match[1], match[2], std::stoi(match[3]), std::stoi(match[4])};
+}
+
+// The ids of PipeWire's nodes of a media class (and name, if given), as the whole graph
+// shows them.
+std::set<quint32> pipewire_nodes(const QString& media_class, const QString& name = {}) {
+    QProcess dump;
+    dump.start(QStringLiteral("pw-dump"), {});
+    std::set<quint32> ids;
+    if (!dump.waitForFinished(10000)) {
+        ADD_FAILURE() << "pw-dump did not finish";
+        return ids;
+    }
+    for (const auto& object : QJsonDocument::fromJson(dump.readAllStandardOutput()).array()) {
+        const QJsonObject props =
+            object[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (props[QStringLiteral("media.class")].toString() == media_class &&
+            (name.isEmpty() || props[QStringLiteral("node.name")].toString() == name)) {
+            ids.insert(static_cast<quint32>(object[QStringLiteral("id")].toInt()));
+        }
+    }
+    return ids;
+}
+
+// How many remote desktop sessions the test portal backend has been asked to create.
+int sessions_asked() {
+    QFile log(qEnvironmentVariable("GLIMMERTAP_SESSION_LOGS") + QStringLiteral("/test-portal.log"));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    return static_cast<int>(log.readAll().count("test portal: remote desktop session"));
+}
+
+// What the test portal answers the next Start with (see gnome/consent.h).
+void set_consent(const char* word) {
+    QFile consent(qEnvironmentVariable("GLIMMERTAP_TEST_PORTAL_CONSENT"));
+    ASSERT_TRUE(consent.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    consent.write(word);
+}
+
+// Kills the process that owns a name on the session bus, and waits until it has left.
+void kill_bus_name(const QString& name) {
+    QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    const auto pid = bus->servicePid(name);
+    ASSERT_TRUE(pid.isValid()) << name.toStdString() << " has no owner";
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGKILL), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bus->isServiceRegistered(name).value(); }, 5000));
+}
+
+class ProgramOnGnome : public testing::Test {
+  protected:
+    void SetUp() override {
+        const std::vector<platform::GridMonitor> monitors = seat.monitors();
+        ASSERT_EQ(monitors.size(), 2u) << "with_mutter --monitors gives two";
+        // A new window opens on the monitor with the pointer.
+        const scan::Region& home = monitors.at(program_monitor()).area;
+        seat.move(QPoint(home.x + home.width / 2, home.y + home.height / 2));
+        program = std::make_unique<MutterProgram>(seat);
+        scene = std::make_unique<FullScreenScene>(seat, scene_screen(), scene_words());
+        ASSERT_FALSE(program->window().intersects(
+            QRect(scene->monitor().area.x, scene->monitor().area.y, scene->monitor().area.width,
+                  scene->monitor().area.height)))
+            << "the program's window opened on the scene's monitor";
+        const std::vector<quint32> nodes = seat.nodes();
+        seat_nodes = std::set<quint32>(nodes.begin(), nodes.end());
+    }
+
+    void TearDown() override { set_consent("grant"); }
+
+    // The monitor of the program's window (the seat's), and the toolkit's screen of the
+    // scene: the other one.
+    virtual std::size_t program_monitor() const { return 0; }
+    virtual int scene_screen() const { return 1; }
+
+    virtual std::vector<std::string> scene_words() const {
+        return {"--text", "300,200,24,Отмена", "--text", "600,500,24,Пропустить"};
+    }
+
+    // The program's next click, once the scene has it: the test's own pointer must not
+    // move before the program's press has landed.
+    FoundLine next_click(std::chrono::milliseconds timeout = 40s) {
+        const std::size_t pressed = scene->presses().size();
+        const auto line = program->process().wait_for_prefix("Найдено:", timeout);
+        if (!line) {
+            ADD_FAILURE() << "no click; standard error: " << program->process().error_output();
+            return {};
+        }
+        const auto found = parse_found(*line);
+        EXPECT_TRUE(found.has_value()) << *line;
+        EXPECT_EQ(scene->presses(pressed + 1, 5s).size(), pressed + 1)
+            << "the scene saw no press for " << *line;
+        return found.value_or(FoundLine{});
+    }
+
+    // The screen casts of the program's session: mutter's streams that are not the seat's.
+    std::set<quint32> program_streams() {
+        std::set<quint32> streams;
+        for (const quint32 node : pipewire_nodes(QStringLiteral("Stream/Output/Video"))) {
+            if (!seat_nodes.contains(node)) {
+                streams.insert(node);
+            }
+        }
+        return streams;
+    }
+
+    TestSeat seat;
+    std::unique_ptr<MutterProgram> program;
+    std::unique_ptr<FullScreenScene> scene;
+    std::set<quint32> seat_nodes;
+};
+
+TEST_F(ProgramOnGnome, ClicksTheWordsCentreOnAnotherMonitor) {
+    EXPECT_TRUE(program->label_shows("status_label", "Статус: остановлена", red_colour));
+    program->press("start_button");
+    const FoundLine found = next_click();
+    EXPECT_EQ(found.text, "пропустить");
+    const auto presses = scene->presses();
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0], (scan::ScreenPoint{found.x, found.y}));
+    const testing_support::Box word = scene->word("Пропустить");
+    EXPECT_NEAR(found.x, word.centre_x(), 2);
+    EXPECT_NEAR(found.y, word.centre_y(), 2);
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: работает", green_colour));
+    EXPECT_TRUE(program->wait_for_label("text_label", "Текст: пропустить"));
+    EXPECT_TRUE(program->wait_for_label(
+        "position_label", QString("Координаты: X=%1, Y=%2").arg(found.x).arg(found.y)));
+    EXPECT_TRUE(program->wait_for_label("count_label", "Кликов: 1"));
+
+    // The program's window shows the word too, in its entry: the next click still goes to
+    // the scene.
+    const FoundLine second = next_click();
+    EXPECT_EQ(second.x, found.x);
+    EXPECT_EQ(second.y, found.y);
+    EXPECT_EQ(scene->presses().size(), 2u);
+    EXPECT_TRUE(program->wait_for_label("count_label", "Кликов: 2"));
+}
+
+TEST_F(ProgramOnGnome, StopKeepsTheSessionAndTheNextStartAsksNoMore) {
+    const int asked = sessions_asked();
+    program->press("start_button");
+    next_click();
+    const std::set<quint32> streams = program_streams();
+    EXPECT_EQ(streams.size(), 2u) << "a stream per monitor";
+    program->press("stop_button");
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
+    QTest::qWait(4000);  // the pause after a click, an interval, and more
+    program->process().drain();
+    int lines = 0;
+    for (const auto& line : program->process().lines()) {
+        lines += line.starts_with("Найдено:") ? 1 : 0;
+    }
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(scene->presses().size(), 1u);
+    // The session stays for the rest of the run: the user is asked once.
+    EXPECT_EQ(program_streams(), streams);
+
+    program->press("start_button");
+    next_click();
+    EXPECT_EQ(scene->presses().size(), 2u);
+    EXPECT_EQ(sessions_asked(), asked + 1);
+}
+
+TEST_F(ProgramOnGnome, ClosingEndsTheSessionAndItsStreams) {
+    // Calls of the portal's Session.Close: only a client makes them (the frontend closes a
+    // vanished client's sessions itself, at the backend), so one seen is the program's own.
+    ChildProcess closes({"dbus-monitor", "--session",
+                         "type='method_call',interface='org.freedesktop.portal.Session',"
+                         "member='Close'"});
+    ASSERT_TRUE(closes.wait_for_line(
+        [](const std::string& line) { return line.find("NameAcquired") != std::string::npos; },
+        5s));
+    program->press("start_button");
+    next_click();
+    EXPECT_EQ(program_streams().size(), 2u);
+    EXPECT_EQ(
+        pipewire_nodes(QStringLiteral("Stream/Input/Video"), QStringLiteral("glimmertap-screen"))
+            .size(),
+        2u)
+        << "the program reads a stream per monitor";
+
+    program->close();
+    EXPECT_EQ(program->process().wait(10s), 0) << program->process().error_output();
+    EXPECT_TRUE(closes.wait_for_line(
+        [](const std::string& line) {
+            return line.find("/org/freedesktop/portal/desktop/session/") != std::string::npos &&
+                   line.find("member=Close") != std::string::npos;
+        },
+        5s))
+        << "the program did not close its portal session";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program_streams().empty(); }, 5000));
+    EXPECT_TRUE(
+        pipewire_nodes(QStringLiteral("Stream/Input/Video"), QStringLiteral("glimmertap-screen"))
+            .empty())
+        << "a capture stream of the program outlived it";
+}
+
+TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
+    const int asked = sessions_asked();
+    set_consent("cancel");
+    program->press("start_button");
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: ошибка", red_colour, 20s));
+    EXPECT_NE(program->process().error_output().find(
+                  "glimmertap: scanning stopped: screen sharing was not allowed"),
+              std::string::npos)
+        << program->process().error_output();
+    EXPECT_TRUE(program_streams().empty());
+    EXPECT_TRUE(scene->presses().empty());
+
+    set_consent("grant");
+    program->press("start_button");
+    next_click();
+    EXPECT_EQ(scene->presses().size(), 1u);
+    EXPECT_EQ(sessions_asked(), asked + 2);
+}
+
+// The scene on a monitor at scale 2 in GNOME's default layout (with_mutter --scales 2,1):
+// the stream's size is the monitor's pixels, the toolkit's window counts units of two of
+// them. The word is read in the frame's pixels and clicked in them, exactly where the scene
+// sees the click. The program's window stays on the other monitor, at scale 1.
+class ProgramOnGnomeAtScale2 : public ProgramOnGnome {
+  protected:
+    std::size_t program_monitor() const override { return 1; }
+    int scene_screen() const override { return 0; }
+    // Within the part of the screen's stated size that the window covers.
+    std::vector<std::string> scene_words() const override {
+        return {"--text", "450,300,24,Пропустить"};
+    }
+};
+
+TEST_F(ProgramOnGnomeAtScale2, ClicksTheWordsCentreInTheFramesPixels) {
+    ASSERT_EQ(scene->monitor().area.width, 1920) << "with_mutter --scales 2,1";
+
+    program->press("start_button");
+    const FoundLine found = next_click();
+    EXPECT_EQ(scene->presses().at(0), (scan::ScreenPoint{found.x, found.y}));
+    const testing_support::Box word = scene->word("Пропустить");
+    EXPECT_NEAR(found.x, word.centre_x(), 2);
+    EXPECT_NEAR(found.y, word.centre_y(), 2);
+}
+
+// The copy outside the region, below, comes first in the engine's reading order: without
+// the region, it would be the one clicked. The overlay covers each monitor with a window of its
+// own; the positions it receives are put on the grid through the toolkit's screens before any
+// session has begun (false), through the session's streams once it has (true).
+class ProgramOnGnomeWithRegion : public ProgramOnGnome, public testing::WithParamInterface<bool> {
+  protected:
+    std::vector<std::string> scene_words() const override {
+        // On the right: the control window shows again on the monitor where the drag ended.
+        return {"--text", "900,150,24,Пропустить", "--text", "850,650,24,Пропустить"};
+    }
+};
+
+TEST_P(ProgramOnGnomeWithRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOverlay) {
+    testing_support::Box inside;
+    testing_support::Box outside;
+    for (const auto& [text, box] : scene->words()) {
+        (box.y < scene->monitor().area.y + 300 ? inside : outside) = box;
+    }
+    if (GetParam()) {
+        program->press("start_button");
+        const FoundLine found = next_click();
+        EXPECT_NEAR(found.y, outside.centre_y(), 2) << "without the region";
+    }
+    program->press("select_region_button");
+    // The overlay darkens every monitor, the scene's white too.
+    const scan::Region& area = scene->monitor().area;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return seat.screen().pixel(area.x + 1, area.y + 1) != qRgb(255, 255, 255); }, 5000))
+        << "no overlay";
+    const QPoint from(inside.x - 40, inside.y - 30);
+    const QPoint to(inside.x + inside.width + 40, inside.y + inside.height + 30);
+    seat.drag(from, to);
+    // The control window shows again, wherever the compositor puts it now (once the scene
+    // has a click, the scene full screen covers the monitor).
+    program->locate();
+    ASSERT_FALSE(
+        program->window().intersects(QRect(inside.x, inside.y, inside.width, inside.height)))
+        << "the control window covers the word";
+    const QString label = QString("Область: X=%1 Y=%2 W=%3 H=%4")
+                              .arg(from.x())
+                              .arg(from.y())
+                              .arg(to.x() - from.x())
+                              .arg(to.y() - from.y());
+    ASSERT_TRUE(program->wait_for_label("region_label", label, green_colour, 5s))
+        << label.toStdString();
+
+    program->press("start_button");
+    for (int i = 0; i < 2; ++i) {
+        const FoundLine found = next_click();
+        EXPECT_NEAR(found.x, inside.centre_x(), 2);
+        EXPECT_NEAR(found.y, inside.centre_y(), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionRunning, ProgramOnGnomeWithRegion, testing::Bool());
+
+// The user takes a while to answer; meanwhile Stop ends the worker that waits, and the
+// answer, once given, serves the next Start without asking again.
+TEST_F(ProgramOnGnome, StopWhileTheUserIsAskedEndsTheWaitingWorker) {
+    const int asked = sessions_asked();
+    const pid_t pid = program->process().pid();
+    const std::size_t threads = testing_support::thread_count(pid);
+    set_consent("hold");
+    program->press("start_button");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions_asked() == asked + 1; }, 20000));
+    EXPECT_EQ(testing_support::thread_count(pid), threads + 1) << "the worker waits";
+
+    program->press("stop_button");
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return testing_support::thread_count(pid) == threads; }, 1000))
+        << "the waiting worker did not end";
+
+    program->press("start_button");
+    set_consent("grant");
+    next_click();
+    EXPECT_EQ(sessions_asked(), asked + 1);
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: работает", green_colour));
+}
+
+// The portal going away under a running scan: each kills part of the session (a run of
+// with_mutter of its own).
+TEST_F(ProgramOnGnome, PortalFrontendGoneStopsWithTheReasonAndStartBeginsAgain) {
+    program->press("start_button");
+    next_click();
+    kill_bus_name(QStringLiteral("org.freedesktop.portal.Desktop"));
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: ошибка", red_colour, 10s));
+    EXPECT_NE(program->process().error_output().find(
+                  "glimmertap: scanning stopped: the desktop portal "
+                  "(org.freedesktop.portal.Desktop) left the session bus"),
+              std::string::npos)
+        << program->process().error_output();
+    // The bus starts the frontend again for the next Start, which begins a new session.
+    program->press("start_button");
+    next_click();
+}
+
+TEST_F(ProgramOnGnome, PortalBackendGoneStopsWithTheReason) {
+    program->press("start_button");
+    next_click();
+    kill_bus_name(QStringLiteral("org.freedesktop.impl.portal.desktop.glimmertap_test"));
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: ошибка", red_colour, 10s));
+    EXPECT_NE(program->process().error_output().find(
+                  "glimmertap: scanning stopped: the desktop stopped sharing a monitor"),
+              std::string::npos)
+        << program->process().error_output();
+    EXPECT_TRUE(program_streams().empty());
+}
+
+// A GNOME session whose portal has no backend for screen casts and remote desktops: the
+// window works, and Start ends in the error state with the reason, the portal's too.
+TEST(ProgramOnGnomeWithoutPortal, StartShowsTheErrorStateWithWhatIsMissing) {
+    TestSeat seat;
+    MutterProgram program(seat);
+    program.press("start_button");
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
+    const std::string error = program.process().error_output();
+    EXPECT_NE(error.find("glimmertap: scanning stopped: this Wayland desktop does not let "
+                         "programs read the screen or click"),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find("the desktop portal offers no remote desktop"), std::string::npos)
+        << error;
+}
+
+}  // namespace

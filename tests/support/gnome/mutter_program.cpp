@@ -1,0 +1,160 @@
+#include "mutter_program.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QTest>
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "control_window.h"
+#include "platform/unsupported_desktop.h"
+#include "support/scan_fakes.h"
+#include "test_seat.h"
+
+namespace {
+
+// Where `reference` appears in `screen`: the place where its pixels that differ from its
+// background match, outside `changing` (what changes as the program runs), but for a few.
+std::optional<QPoint> find_window(const QImage& screen, const QImage& reference,
+                                  const std::vector<QRect>& changing) {
+    const QRgb background = reference.pixel(0, 0);
+    std::vector<QPoint> samples;
+    for (int y = 0; y < reference.height(); y += 2) {
+        for (int x = 0; x < reference.width(); x += 2) {
+            const QPoint at(x, y);
+            if (reference.pixel(at) != background &&
+                std::none_of(changing.begin(), changing.end(),
+                             [&](const QRect& rect) { return rect.contains(at); })) {
+                samples.push_back(at);
+            }
+        }
+    }
+    if (samples.empty()) {
+        return std::nullopt;
+    }
+    const QPoint first = samples.front();
+    const QRgb first_colour = reference.pixel(first);
+    const std::size_t allowed = samples.size() / 50;
+    for (int top = 0; top + reference.height() <= screen.height(); ++top) {
+        const auto* row = reinterpret_cast<const QRgb*>(screen.constScanLine(top + first.y()));
+        for (int left = 0; left + reference.width() <= screen.width(); ++left) {
+            if (row[left + first.x()] != first_colour) {
+                continue;
+            }
+            std::size_t wrong = 0;
+            for (const QPoint& sample : samples) {
+                if (screen.pixel(left + sample.x(), top + sample.y()) != reference.pixel(sample) &&
+                    ++wrong > allowed) {
+                    break;
+                }
+            }
+            if (wrong <= allowed) {
+                return QPoint(left, top);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A part of the window as it shows at scale 1, whichever screen the toolkit counts it on
+// (the program's window is kept on a monitor at scale 1).
+QImage rendering(QWidget& window, const QRect& part) {
+    QImage image(part.size(), QImage::Format_RGB32);
+    image.setDevicePixelRatio(1);
+    window.render(&image, QPoint(), QRegion(part));
+    return image;
+}
+
+}  // namespace
+
+std::string program_binary() {
+    return GLIMMERTAP_PROGRAM;
+}
+
+MutterProgram::MutterProgram(TestSeat& seat,
+                             const std::map<std::string, std::optional<std::string>>& environment)
+    : seat_(seat) {
+    process_ = std::make_unique<testing_support::ChildProcess>(
+        std::vector<std::string>{program_binary()}, environment);
+    // A window of the same build, laid out but not shown, tells what the window looks like
+    // and where each widget is.
+    reference_ = std::make_unique<ControlWindow>(
+        std::make_shared<scan::RunState>(), std::make_shared<testing_support::SilentConsole>(),
+        std::make_shared<platform::UnsupportedDesktop>("the tests' reference window"),
+        [](scan::WorkerId, auto) {});
+    reference_->setAttribute(Qt::WA_DontShowOnScreen);
+    reference_->show();
+    locate();
+}
+
+void MutterProgram::locate() {
+    const QImage looks = rendering(*reference_, reference_->rect());
+    std::vector<QRect> changing;
+    // Buttons too: the one pressed last has the focus and shows it.
+    for (const char* name : {"status_label", "text_label", "confidence_label", "position_label",
+                             "count_label", "region_label", "search_entry", "interval_entry",
+                             "threshold_entry", "select_region_button", "reset_region_button",
+                             "start_button", "stop_button", "reset_button"}) {
+        if (const auto* widget = reference_->findChild<QWidget*>(name)) {
+            // The whole row: a longer text reaches further.
+            const QRect box(widget->mapTo(reference_.get(), QPoint(0, 0)), widget->size());
+            changing.push_back(QRect(0, box.y() - 2, looks.width(), box.height() + 4));
+        }
+    }
+    std::optional<QPoint> found;
+    static_cast<void>(QTest::qWaitFor(
+        [&] { return (found = find_window(seat_.screen(), looks, changing)).has_value(); }, 20000));
+    if (!found) {
+        throw std::runtime_error("the program's window did not show; its standard error: " +
+                                 process_->error_output());
+    }
+    window_ = QRect(*found, looks.size());
+}
+
+MutterProgram::~MutterProgram() = default;
+
+QPoint MutterProgram::on_screen(const char* widget) const {
+    const auto* w = reference_->findChild<QWidget*>(widget);
+    if (w == nullptr) {
+        throw std::runtime_error(std::string("no widget ") + widget);
+    }
+    return window_.topLeft() + w->mapTo(reference_.get(), w->rect().center());
+}
+
+void MutterProgram::press(const char* widget) {
+    seat_.click(on_screen(widget));
+}
+
+bool MutterProgram::label_shows(const char* name, const QString& text, const char* colour) {
+    auto* label = reference_->findChild<QLabel*>(name);
+    if (label == nullptr) {
+        throw std::runtime_error(std::string("no label ") + name);
+    }
+    const QString previous = label->text();
+    const QPalette previous_palette = label->palette();
+    set_label(label, text, colour);
+    reference_->layout()->activate();
+    const QRect box(label->mapTo(reference_.get(), QPoint(0, 0)), label->size());
+    // The whole row across the window: a longer or shorter text shows there too.
+    const QRect row(0, box.y(), reference_->width(), box.height());
+    const QImage expected = rendering(*reference_, row);
+    label->setText(previous);
+    label->setPalette(previous_palette);
+    reference_->layout()->activate();
+    const QImage shown =
+        seat_.screen().copy(window_.x(), window_.y() + row.y(), row.width(), row.height());
+    return shown == expected;
+}
+
+bool MutterProgram::wait_for_label(const char* label, const QString& text, const char* colour,
+                                   std::chrono::milliseconds timeout) {
+    return QTest::qWaitFor([&] { return label_shows(label, text, colour); },
+                           static_cast<int>(timeout.count()));
+}
+
+void MutterProgram::close() {
+    // A click on a label gives the window the focus without doing anything.
+    seat_.click(on_screen("status_label"));
+    seat_.keys({key_left_alt, key_f4});
+}
