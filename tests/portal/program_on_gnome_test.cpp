@@ -13,12 +13,12 @@
 #include <QProcess>
 #include <QTest>
 #include <csignal>
-#include <regex>
 #include <set>
 
 #include "control_window.h"
 #include "full_screen_scene.h"
 #include "mutter_program.h"
+#include "support/found_line.h"
 #include "support/process_usage.h"
 #include "test_seat.h"
 
@@ -27,21 +27,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 
-struct FoundLine {
-    std::string text;
-    std::string confidence;
-    int x = 0;
-    int y = 0;
-};
-
-std::optional<FoundLine> parse_found(const std::string& line) {
-    static const std::regex pattern(R"(^Найдено: (\S+) \((\d+\.\d)%\) X=(\d+) Y=(\d+)$)");
-    std::smatch match;
-    if (!std::regex_match(line, match, pattern)) {
-        return std::nullopt;
-    }
-    return FoundLine{match[1], match[2], std::stoi(match[3]), std::stoi(match[4])};
-}
+using testing_support::FoundLine;
+using testing_support::parse_found;
 
 // The ids of PipeWire's nodes of a media class (and name, if given), as the whole graph
 // shows them.

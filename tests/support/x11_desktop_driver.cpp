@@ -9,6 +9,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "platform/toolkit_image.h"
 #include "platform/x11/x11_capture.h"
 #include "platform/x11/x11_pointer.h"
 #include "support/x11_top_level.h"
@@ -148,10 +149,7 @@ QImage X11DesktopDriver::capture(const QRect& area) {
     platform::X11Capture capture(display_.get());
     const scan::Image pix =
         capture.capture_area(scan::Region{area.x(), area.y(), area.width(), area.height()});
-    QImage image(area.size(), QImage::Format_RGB32);
-    scan::write_argb_rows(pix.get(), reinterpret_cast<std::uint32_t*>(image.bits()),
-                          image.bytesPerLine() / 4);
-    return image;
+    return platform::to_toolkit_image(pix.get());
 }
 
 }  // namespace testing_support

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <thread>
 
 #include "control_window.h"
 #include "platform/monitor_grid.h"
+#include "support/found_line.h"
 #include "support/scene_process.h"
 #include "support/sway_desktop_driver.h"
 #include "support/sway_ipc.h"
@@ -23,22 +23,6 @@
 
 namespace testing_support {
 namespace {
-
-struct FoundLine {
-    std::string text;
-    std::string confidence;
-    int x = 0;
-    int y = 0;
-};
-
-std::optional<FoundLine> parse_found(const std::string& line) {
-    static const std::regex pattern(R"(^Найдено: (\S+) \((\d+\.\d)%\) X=(\d+) Y=(\d+)$)");
-    std::smatch match;
-    if (!std::regex_match(line, match, pattern)) {
-        return std::nullopt;
-    }
-    return FoundLine{match[1], match[2], std::stoi(match[3]), std::stoi(match[4])};
-}
 
 // The output the scene covers: the last one, right of the program's.
 const platform::GridMonitor& scene_output(const std::vector<platform::GridMonitor>& monitors) {

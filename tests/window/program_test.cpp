@@ -3,31 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <thread>
 
 #include "control_window.h"
 #include "program_process.h"
+#include "support/found_line.h"
 #include "support/scene_process.h"
 
 namespace testing_support {
 namespace {
-
-struct FoundLine {
-    std::string text;
-    std::string confidence;
-    int x = 0;
-    int y = 0;
-};
-
-std::optional<FoundLine> parse_found(const std::string& line) {
-    static const std::regex pattern(R"(^Найдено: (\S+) \((\d+\.\d)%\) X=(\d+) Y=(\d+)$)");
-    std::smatch match;
-    if (!std::regex_match(line, match, pattern)) {
-        return std::nullopt;
-    }
-    return FoundLine{match[1], match[2], std::stoi(match[3]), std::stoi(match[4])};
-}
 
 class DesktopProgram : public testing::Test {
   protected:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/screen_pixels.h"
+#include "platform/toolkit_image.h"
 #include "platform/wlroots/wlroots_capture.h"
 #include "platform/wlroots/wlroots_session.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -58,11 +59,7 @@ std::vector<GridMonitor> WlrootsDesktop::monitors() const {
 QImage WlrootsDesktop::freeze_screen() const {
     WlrootsCapture capture(connection_);
     const scan::Image pix = capture.capture_screen();
-    QImage image(static_cast<int>(pixGetWidth(pix.get())),
-                 static_cast<int>(pixGetHeight(pix.get())), QImage::Format_RGB32);
-    scan::write_argb_rows(pix.get(), reinterpret_cast<std::uint32_t*>(image.bits()),
-                          image.bytesPerLine() / 4);
-    return image;
+    return to_toolkit_image(pix.get());
 }
 
 scan::Region WlrootsDesktop::monitor_area(const QScreen& monitor) const {

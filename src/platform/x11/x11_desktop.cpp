@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 
 #include "platform/screen_pixels.h"
+#include "platform/toolkit_image.h"
 #include "platform/x11/x11_capture.h"
 #include "platform/x11/x11_compositor.h"
 #include "platform/x11/x11_session.h"
@@ -53,11 +54,7 @@ bool X11Desktop::shows_translucent_windows() const {
 QImage X11Desktop::freeze_screen() const {
     X11Capture capture(display_.get());
     const scan::Image pix = capture.capture_screen();
-    QImage image(static_cast<int>(pixGetWidth(pix.get())),
-                 static_cast<int>(pixGetHeight(pix.get())), QImage::Format_RGB32);
-    scan::write_argb_rows(pix.get(), reinterpret_cast<std::uint32_t*>(image.bits()),
-                          image.bytesPerLine() / 4);
-    return image;
+    return to_toolkit_image(pix.get());
 }
 
 scan::Region X11Desktop::monitor_area(const QScreen& monitor) const {

@@ -1,5 +1,7 @@
 #include "pipewire_capture.h"
 
+#include "platform/portal/pipewire_buffers.h"
+
 #include <pipewire/pipewire.h>
 #include <spa/debug/types.h>
 #include <spa/param/video/format-utils.h>
@@ -61,22 +63,7 @@ void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
         const std::lock_guard lock(stream->mutex);
         stream->format = format;
     }
-    // Buffers in memory the process can read: DMA-BUFs would need a GPU to read back.
-    uint8_t buffer[512];
-    spa_pod_builder builder{};
-    spa_pod_builder_init(&builder, buffer, sizeof buffer);
-    const spa_pod* params[2];
-    spa_pod_frame frame{};
-    spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
-    spa_pod_builder_add(&builder, SPA_PARAM_BUFFERS_dataType,
-                        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)),
-                        0);
-    params[0] = static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
-    spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
-    spa_pod_builder_add(&builder, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
-                        SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header)), 0);
-    params[1] = static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
-    pw_stream_update_params(stream->stream, params, 2);
+    platform::ask_for_readable_buffers(stream->stream);
 }
 
 void on_process(void* data) {
