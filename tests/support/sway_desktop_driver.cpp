@@ -95,10 +95,13 @@ std::vector<std::string> sway_scene_arguments(const std::string& name, int width
     const QRect place = sway_scene_place(name, width);
     const QRect grid = layout_to_grid(sway_monitors(), place);
     sway_command(QString::fromStdString("focus output " + name));
+    // The density with a point whatever the test's locale: the scene reads C numbers.
+    const std::string density =
+        QString::number(static_cast<double>(grid.width()) / place.width(), 'g', 17).toStdString();
     return {"--title",   title,
             "--size",    std::to_string(place.width()) + "x" + std::to_string(place.height()),
             "--origin",  std::to_string(grid.x()) + "," + std::to_string(grid.y()),
-            "--density", std::to_string(static_cast<double>(grid.width()) / place.width())};
+            "--density", density};
 }
 
 SwayDesktopDriver::SwayDesktopDriver() : pointer_(std::make_unique<WaylandPointer>()) {}
