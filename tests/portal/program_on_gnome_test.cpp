@@ -286,9 +286,18 @@ TEST_P(ProgramOnGnomeWithRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOve
         (box.y < scene->monitor().area.y + 300 ? inside : outside) = box;
     }
     if (GetParam()) {
+        const pid_t pid = program->process().pid();
         program->press("start_button");
         const FoundLine found = next_click();
         EXPECT_NEAR(found.y, outside.centre_y(), 2) << "without the region";
+        // A cycle under way when scanning stops still finishes with its click, and a click
+        // on the overlay closes it: the worker is let go before the overlay opens, the
+        // session stays.
+        const std::size_t threads = testing_support::thread_count(pid);
+        program->press("stop_button");
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return testing_support::thread_count(pid) < threads; }, 40000))
+            << "the worker did not end";
     }
     program->press("select_region_button");
     // The overlay darkens every monitor, the scene's white too.
