@@ -27,6 +27,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing_support::ChildProcess;
 
+using testing_support::count_found;
 using testing_support::FoundLine;
 using testing_support::parse_found;
 
@@ -166,26 +167,31 @@ TEST_F(ProgramOnGnome, ClicksTheWordsCentreOnAnotherMonitor) {
 
 TEST_F(ProgramOnGnome, StopKeepsTheSessionAndTheNextStartAsksNoMore) {
     const int asked = sessions_asked();
+    const pid_t pid = program->process().pid();
     program->press("start_button");
     next_click();
     const std::set<quint32> streams = program_streams();
     EXPECT_EQ(streams.size(), 2u) << "a stream per monitor";
+    const std::size_t threads = testing_support::thread_count(pid);
     program->press("stop_button");
     EXPECT_TRUE(program->wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
-    QTest::qWait(4000);  // the pause after a click, an interval, and more
+    // A cycle under way still finishes with its click; then the worker ends.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return testing_support::thread_count(pid) < threads; }, 40000))
+        << "the worker did not end";
     program->process().drain();
-    int lines = 0;
-    for (const auto& line : program->process().lines()) {
-        lines += line.starts_with("Найдено:") ? 1 : 0;
-    }
-    EXPECT_EQ(lines, 1);
-    EXPECT_EQ(scene->presses().size(), 1u);
+    const std::size_t clicks = count_found(program->process().lines());
+    EXPECT_LE(clicks, 2u);
+    QTest::qWait(4000);  // a pause after a click, an interval, and more
+    program->process().drain();
+    EXPECT_EQ(count_found(program->process().lines()), clicks);
+    EXPECT_EQ(scene->presses().size(), clicks);
     // The session stays for the rest of the run: the user is asked once.
     EXPECT_EQ(program_streams(), streams);
 
     program->press("start_button");
     next_click();
-    EXPECT_EQ(scene->presses().size(), 2u);
+    EXPECT_EQ(scene->presses().size(), clicks + 1);
     EXPECT_EQ(sessions_asked(), asked + 1);
 }
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -15,5 +16,8 @@ struct FoundLine {
 
 // The line's parts, or nothing when it is not such a line exactly.
 std::optional<FoundLine> parse_found(const std::string& line);
+
+// How many of the lines tell of a click.
+std::size_t count_found(const std::vector<std::string>& lines);
 
 }  // namespace testing_support

@@ -2,12 +2,14 @@
 // on the test's private display, next to a scene window that records the clicks it gets.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <thread>
 
 #include "control_window.h"
 #include "program_process.h"
 #include "support/found_line.h"
+#include "support/process_usage.h"
 #include "support/scene_process.h"
 
 namespace testing_support {
@@ -62,18 +64,24 @@ TEST_F(DesktopProgram, StartClicksTheWordsCentreAndShowsIt) {
 }
 
 TEST_F(DesktopProgram, StopEndsClickingAfterTheCycleUnderWay) {
+    const pid_t pid = program.process().pid();
     program.press("start_button");
-    next_click();  // the worker is in its pause now
+    next_click();
+    const std::size_t threads = testing_support::thread_count(pid);
     program.press("stop_button");
     EXPECT_TRUE(program.wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
-    std::this_thread::sleep_for(5s);  // pause, interval, and more
+    // The worker is in its pause after the click, or, on a slow machine, already in the next
+    // cycle, which still finishes with its click; then it ends.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return testing_support::thread_count(pid) < threads; }, 40000))
+        << "the worker did not end";
     program.process().drain();
-    int lines = 0;
-    for (const auto& line : program.process().lines()) {
-        lines += line.starts_with("Найдено:") ? 1 : 0;
-    }
-    EXPECT_EQ(lines, 1);
-    EXPECT_EQ(scene.presses().size(), 1u);
+    const std::size_t clicks = count_found(program.process().lines());
+    EXPECT_LE(clicks, 2u);
+    std::this_thread::sleep_for(4s);  // a pause after a click, an interval, and more
+    program.process().drain();
+    EXPECT_EQ(count_found(program.process().lines()), clicks);
+    EXPECT_EQ(scene.presses().size(), clicks);
 }
 
 TEST_F(DesktopProgram, StopThenStartAtOnceLeavesOneWorkerClicking) {
