@@ -122,6 +122,14 @@ class ProgramOnGnome : public testing::Test {
         return found.value_or(FoundLine{});
     }
 
+    // Waits for the error state, whose reason is on standard error too.
+    void expect_stopped_with(const std::string& reason, std::chrono::milliseconds timeout) {
+        EXPECT_TRUE(program->wait_for_label("status_label", "Статус: ошибка", red_colour, timeout));
+        const std::string error = program->process().error_output();
+        EXPECT_NE(error.find("glimmertap: scanning stopped: " + reason), std::string::npos)
+            << error;
+    }
+
     // The screen casts of the program's session: mutter's streams that are not the seat's.
     std::set<quint32> program_streams() {
         std::set<quint32> streams;
@@ -233,11 +241,7 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     const int asked = sessions_asked();
     set_consent("cancel");
     program->press("start_button");
-    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: ошибка", red_colour, 20s));
-    EXPECT_NE(program->process().error_output().find(
-                  "glimmertap: scanning stopped: screen sharing was not allowed"),
-              std::string::npos)
-        << program->process().error_output();
+    expect_stopped_with("screen sharing was not allowed", 20s);
     EXPECT_TRUE(program_streams().empty());
     EXPECT_TRUE(scene->presses().empty());
 
@@ -368,12 +372,8 @@ TEST_F(ProgramOnGnome, PortalFrontendGoneStopsWithTheReasonAndStartBeginsAgain) 
     program->press("start_button");
     next_click();
     kill_bus_name(QStringLiteral("org.freedesktop.portal.Desktop"));
-    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: ошибка", red_colour, 10s));
-    EXPECT_NE(program->process().error_output().find(
-                  "glimmertap: scanning stopped: the desktop portal "
-                  "(org.freedesktop.portal.Desktop) left the session bus"),
-              std::string::npos)
-        << program->process().error_output();
+    expect_stopped_with("the desktop portal (org.freedesktop.portal.Desktop) left the session bus",
+                        10s);
     // The bus starts the frontend again for the next Start, which begins a new session.
     program->press("start_button");
     next_click();
@@ -383,11 +383,7 @@ TEST_F(ProgramOnGnome, PortalBackendGoneStopsWithTheReason) {
     program->press("start_button");
     next_click();
     kill_bus_name(QStringLiteral("org.freedesktop.impl.portal.desktop.glimmertap_test"));
-    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: ошибка", red_colour, 10s));
-    EXPECT_NE(program->process().error_output().find(
-                  "glimmertap: scanning stopped: the desktop stopped sharing a monitor"),
-              std::string::npos)
-        << program->process().error_output();
+    expect_stopped_with("the desktop stopped sharing a monitor", 10s);
     EXPECT_TRUE(program_streams().empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "control_window.h"
 #include "platform/unsupported_desktop.h"
+#include "support/label_row.h"
 #include "support/scan_fakes.h"
 
 namespace testing_support {
@@ -110,22 +111,10 @@ void ProgramWindow::request_close() {
 }
 
 bool ProgramWindow::label_shows(const char* name, const QString& text, const char* colour) {
-    auto* label = reference_->findChild<QLabel*>(name);
-    if (label == nullptr) {
-        throw std::runtime_error(std::string("no label ") + name);
-    }
-    const QString previous = label->text();
-    const QPalette previous_palette = label->palette();
-    set_label(label, text, colour);
-    reference_->layout()->activate();
-    const QRect box(label->mapTo(reference_.get(), QPoint(0, 0)), label->size());
-    // The whole row across the window: a longer or shorter text shows there too.
-    const QRect row(0, box.y(), reference_->width(), box.height());
-    const QImage expected = reference_->grab(row).toImage().convertToFormat(QImage::Format_RGB32);
-    label->setText(previous);
-    label->setPalette(previous_palette);
-    reference_->layout()->activate();
-
+    const auto [row, expected] =
+        label_row(*reference_, name, text, colour, [](QWidget& window, const QRect& part) {
+            return window.grab(part).toImage().convertToFormat(QImage::Format_RGB32);
+        });
     follow_window();
     const int top = qRound(row.y() * density());
     const QImage screen = desktop_->capture(

@@ -1,5 +1,5 @@
 #include "platform/portal/pipewire_streams.h"
-#include "platform/portal/pipewire_buffers.h"
+#include "platform/portal/pipewire_video.h"
 
 #include <QImage>
 #include <cerrno>
@@ -86,17 +86,7 @@ void on_state_changed(void* data, pw_stream_state /*old*/, pw_stream_state state
 
 void on_param_changed(void* data, std::uint32_t id, const spa_pod* param) {
     auto* stream = static_cast<Stream*>(data);
-    if (param == nullptr || id != SPA_PARAM_Format) {
-        return;
-    }
-    std::uint32_t media_type = 0;
-    std::uint32_t media_subtype = 0;
-    if (spa_format_parse(param, &media_type, &media_subtype) < 0 ||
-        media_type != SPA_MEDIA_TYPE_video || media_subtype != SPA_MEDIA_SUBTYPE_raw) {
-        return;
-    }
-    spa_format_video_raw_parse(param, &stream->format);
-    ask_for_readable_buffers(stream->stream);
+    settle_video_format(stream->stream, id, param, stream->format);
 }
 
 // The newest buffer that holds pixels is copied; buffers that carry only news of the
@@ -169,26 +159,6 @@ const pw_core_events core_events = [] {
     events.error = on_core_error;
     return events;
 }();
-
-// Raw video in the 32-bit layouts a compositor may use, of any size and rate.
-const spa_pod* video_formats(spa_pod_builder& builder) {
-    spa_rectangle size{1920, 1080};
-    spa_rectangle min_size{1, 1};
-    spa_rectangle max_size{16384, 16384};
-    spa_fraction rate{0, 1};
-    spa_fraction min_rate{0, 1};
-    spa_fraction max_rate{1000, 1};
-    spa_pod_frame frame{};
-    spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
-    spa_pod_builder_add(
-        &builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
-        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
-                               SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &min_size, &max_size),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &min_rate, &max_rate), 0);
-    return static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));
-}
 
 }  // namespace
 

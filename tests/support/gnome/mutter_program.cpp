@@ -9,6 +9,7 @@
 
 #include "control_window.h"
 #include "platform/unsupported_desktop.h"
+#include "support/label_row.h"
 #include "support/scan_fakes.h"
 #include "test_seat.h"
 
@@ -127,21 +128,8 @@ void MutterProgram::press(const char* widget) {
 }
 
 bool MutterProgram::label_shows(const char* name, const QString& text, const char* colour) {
-    auto* label = reference_->findChild<QLabel*>(name);
-    if (label == nullptr) {
-        throw std::runtime_error(std::string("no label ") + name);
-    }
-    const QString previous = label->text();
-    const QPalette previous_palette = label->palette();
-    set_label(label, text, colour);
-    reference_->layout()->activate();
-    const QRect box(label->mapTo(reference_.get(), QPoint(0, 0)), label->size());
-    // The whole row across the window: a longer or shorter text shows there too.
-    const QRect row(0, box.y(), reference_->width(), box.height());
-    const QImage expected = rendering(*reference_, row);
-    label->setText(previous);
-    label->setPalette(previous_palette);
-    reference_->layout()->activate();
+    const auto [row, expected] =
+        testing_support::label_row(*reference_, name, text, colour, rendering);
     const QImage shown =
         seat_.screen().copy(window_.x(), window_.y() + row.y(), row.width(), row.height());
     return shown == expected;

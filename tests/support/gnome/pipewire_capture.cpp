@@ -1,6 +1,6 @@
 #include "pipewire_capture.h"
 
-#include "platform/portal/pipewire_buffers.h"
+#include "platform/portal/pipewire_video.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/debug/types.h>
@@ -48,22 +48,11 @@ void on_state_changed(void* data, pw_stream_state /*old*/, pw_stream_state state
 
 void on_param_changed(void* data, uint32_t id, const spa_pod* param) {
     auto* stream = static_cast<PipeWireCapture::Stream*>(data);
-    if (param == nullptr || id != SPA_PARAM_Format) {
-        return;
-    }
-    uint32_t media_type = 0;
-    uint32_t media_subtype = 0;
-    if (spa_format_parse(param, &media_type, &media_subtype) < 0 ||
-        media_type != SPA_MEDIA_TYPE_video || media_subtype != SPA_MEDIA_SUBTYPE_raw) {
-        return;
-    }
     spa_video_info_raw format{};
-    spa_format_video_raw_parse(param, &format);
-    {
+    if (platform::settle_video_format(stream->stream, id, param, format)) {
         const std::lock_guard lock(stream->mutex);
         stream->format = format;
     }
-    platform::ask_for_readable_buffers(stream->stream);
 }
 
 void on_process(void* data) {
@@ -177,26 +166,10 @@ void PipeWireCapture::add_stream(quint32 node_id) {
                                         "Capture", PW_KEY_MEDIA_ROLE, "Screen", nullptr));
     pw_stream_add_listener(stream->stream, &stream->listener, &stream_events, stream.get());
 
-    // Raw video in the 32-bit layouts the compositor may use, any size and rate.
     uint8_t buffer[1024];
     spa_pod_builder builder{};
     spa_pod_builder_init(&builder, buffer, sizeof buffer);
-    spa_rectangle size{1920, 1080};
-    spa_rectangle min_size{1, 1};
-    spa_rectangle max_size{16384, 16384};
-    spa_fraction rate{0, 1};
-    spa_fraction min_rate{0, 1};
-    spa_fraction max_rate{1000, 1};
-    spa_pod_frame frame{};
-    spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
-    spa_pod_builder_add(
-        &builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
-        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
-                               SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &min_size, &max_size),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &min_rate, &max_rate), 0);
-    const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame))};
+    const spa_pod* params[1] = {platform::video_formats(builder)};
     const int result = pw_stream_connect(
         stream->stream, PW_DIRECTION_INPUT, node_id,
         static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
