@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "scan/failure.h"
 #include "scan/settings.h"
 #include "scan/text.h"
 
@@ -69,15 +70,15 @@ void find_text(RunState& state, WorkerId me, const ScanFacilities& facilities) {
             run_cycle(state, facilities);
         }
     } catch (const std::exception& error) {
-        end_worker_on_error(state, me, facilities.window, facilities.console, error.what());
+        end_worker_on_error(state, me, facilities.window, facilities.console, error);
     }
 }
 
 void end_worker_on_error(const RunState& state, WorkerId me, WindowLink& window, Console& console,
-                         std::string_view reason) {
-    console.write_error("glimmertap: scanning stopped: " + std::string(reason));
+                         const std::exception& error) {
+    console.write_error(std::string("glimmertap: scanning stopped: ") + error.what());
     if (state.is_current(me)) {
-        window.post_stopped_on_error(me, std::string(reason));
+        window.post_stopped_on_error(me, shown_reason(error));
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -20,9 +21,10 @@ inline constexpr double pause_after_click = 2.0;
 void find_text(RunState& state, WorkerId me, const ScanFacilities& facilities);
 
 // How a worker ends on an error: the reason on standard error, and, if it is still the
-// current worker, the window back in the stopped state with an error status.
+// current worker, the window back in the stopped state with an error status and the reason
+// in its words (see failure.h).
 void end_worker_on_error(const RunState& state, WorkerId me, WindowLink& window, Console& console,
-                         std::string_view reason);
+                         const std::exception& error);
 
 // Numbers as the window and the console show them: a point as the decimal sign whatever
 // the locale, one digit after it.

@@ -32,7 +32,7 @@ void run_scan_worker(std::shared_ptr<RunState> state, WorkerId me,
                   ScanFacilities{screen, session->pointer(), session->own_windows(), clock, *window,
                                  *console});
     } catch (const std::exception& error) {
-        end_worker_on_error(*state, me, *window, *console, error.what());
+        end_worker_on_error(*state, me, *window, *console, error);
     }
 }
 
