@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "app_identity.h"
+#include "command_line.h"
 #include "control_window.h"
+#include "language_data_check.h"
 #include "platform/linux/engine_threads.h"
 #include "platform/linux/memory_tuning.h"
 #include "platform/linux/standard_streams.h"
@@ -17,6 +19,23 @@
 
 int main(int argc, char** argv) {
     platform::ensure_standard_streams();
+    const CommandLine command_line = read_command_line(argc, argv);
+    switch (command_line.action) {
+        case CommandLine::Action::run:
+            break;
+        case CommandLine::Action::help:
+            std::fputs(help_text().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::version:
+            std::fputs(version_text().c_str(), stdout);
+            return 0;
+        case CommandLine::Action::wrong:
+            std::fputs(wrong_command_line_text(command_line.argument).c_str(), stderr);
+            return 2;
+        case CommandLine::Action::check_language_data:
+            platform::ensure_engine_thread_limit(argv);
+            return check_language_data_here(command_line.argument);
+    }
     platform::ensure_engine_thread_limit(argv);
     platform::keep_freed_memory_for_reuse();
     auto console = std::make_shared<scan::StdConsole>();
@@ -33,8 +52,11 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<platform::Desktop> desktop = platform::load_desktop(choice);
     auto state = std::make_shared<scan::RunState>();
-    auto engines =
-        std::make_shared<scan::EngineShelf>(scan::engine_data_path(scan::TESSERACT_PATH));
+    const std::string data_path = scan::engine_data_path(scan::TESSERACT_PATH);
+    auto data_check = std::make_shared<LanguageDataCheck>(
+        QCoreApplication::applicationFilePath().toStdString(), data_path);
+    auto engines = std::make_shared<scan::EngineShelf>(
+        data_path, [data_check] { data_check->require_sound_data(); });
 
     auto* window = new ControlWindow(
         state, console, desktop,

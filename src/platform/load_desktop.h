@@ -20,8 +20,10 @@ enum class DesktopKind {
 struct DesktopChoice {
     DesktopKind kind = DesktopKind::none;
     // For `unsupported` and `none`: why, in words a user can act on. For `portal`: why the
-    // desktop is unsupported should the portal be missing.
+    // desktop is unsupported should the portal be missing. In English, for standard error,
+    // and in Russian, for the window.
     std::string reason;
+    std::string russian_reason;
 };
 
 // Looks at the session the program was started in and tells the toolkit which of its

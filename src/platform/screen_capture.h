@@ -1,7 +1,8 @@
 #pragma once
 
-#include <stdexcept>
+#include <string>
 
+#include "scan/failure.h"
 #include "scan/image.h"
 #include "scan/region.h"
 
@@ -9,9 +10,10 @@ namespace platform {
 
 // The screen changed its size while it was being captured. Capturing again, with the new
 // size, works.
-class ScreenChanged : public std::runtime_error {
+class ScreenChanged : public scan::Failure {
   public:
-    using std::runtime_error::runtime_error;
+    explicit ScreenChanged(const std::string& english)
+        : scan::Failure(english, "экран менял размер, пока его снимали") {}
 };
 
 // Takes pictures of the screen. One implementation per platform.

@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
-#include <stdexcept>
 
 #include "platform/screen_pixels.h"
 
@@ -12,22 +11,20 @@ namespace {
 
 class RefusedSessions : public SessionOpener {
   public:
-    explicit RefusedSessions(std::string reason) : reason_(std::move(reason)) {}
-    std::unique_ptr<DesktopSession> open_session() const override {
-        throw std::runtime_error(reason_);
-    }
+    explicit RefusedSessions(scan::Failure reason) : reason_(std::move(reason)) {}
+    std::unique_ptr<DesktopSession> open_session() const override { throw reason_; }
 
   private:
-    std::string reason_;
+    scan::Failure reason_;
 };
 
 }  // namespace
 
-UnsupportedDesktop::UnsupportedDesktop(std::string reason)
+UnsupportedDesktop::UnsupportedDesktop(scan::Failure reason)
     : reason_(std::move(reason)), sessions_(std::make_shared<RefusedSessions>(reason_)) {}
 
 QImage UnsupportedDesktop::freeze_screen() const {
-    throw std::runtime_error(reason_);
+    throw reason_;
 }
 
 scan::Region UnsupportedDesktop::monitor_area(const QScreen& monitor) const {

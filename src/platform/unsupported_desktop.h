@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/desktop.h"
+#include "scan/failure.h"
 
 namespace platform {
 
@@ -10,7 +11,7 @@ namespace platform {
 // The window works; every Start ends at once in the error state with the reason.
 class UnsupportedDesktop : public Desktop {
   public:
-    explicit UnsupportedDesktop(std::string reason);
+    explicit UnsupportedDesktop(scan::Failure reason);
 
     std::shared_ptr<const SessionOpener> sessions() const override { return sessions_; }
     bool shows_translucent_windows() const override { return true; }
@@ -19,7 +20,7 @@ class UnsupportedDesktop : public Desktop {
     scan::ScreenPoint event_point(const QMouseEvent& event, const QWidget& window) const override;
 
   private:
-    std::string reason_;
+    scan::Failure reason_;
     std::shared_ptr<const SessionOpener> sessions_;
 };
 

@@ -20,6 +20,9 @@ std::optional<EngineShelf::Lease> EngineShelf::take(const std::function<bool()>&
     }
     lock.unlock();
     try {
+        if (check_data_) {
+            check_data_();
+        }
         return Lease(*this, std::make_unique<Recogniser>(data_path_));
     } catch (...) {
         const std::lock_guard relock(mutex_);

@@ -18,7 +18,10 @@ namespace scan {
 class EngineShelf {
   public:
     // `data_path`: the language data folder; empty for the engine's own default.
-    explicit EngineShelf(std::string data_path) : data_path_(std::move(data_path)) {}
+    // `check_data`, when given, runs before each loading and throws when the data must not be
+    // loaded in this process (see language_data_check.h).
+    explicit EngineShelf(std::string data_path, std::function<void()> check_data = {})
+        : data_path_(std::move(data_path)), check_data_(std::move(check_data)) {}
 
     // The engine while a worker holds it; it goes back to the shelf with the lease.
     class Lease {
@@ -47,6 +50,7 @@ class EngineShelf {
     void give_back(std::unique_ptr<Recogniser> engine);
 
     const std::string data_path_;
+    const std::function<void()> check_data_;
     std::mutex mutex_;
     std::condition_variable returned_;
     std::unique_ptr<Recogniser> engine_;  // loaded and on the shelf

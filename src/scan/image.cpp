@@ -1,4 +1,5 @@
 #include "scan/image.h"
+#include "scan/failure.h"
 
 #include <stdexcept>
 #include <string>
@@ -10,8 +11,9 @@ namespace {
 Image checked(Pix* pix, int width, int height) {
     Image image{pix};
     if (!image) {
-        throw std::runtime_error("cannot allocate an image of " + std::to_string(width) + "x" +
-                                 std::to_string(height) + " pixels");
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        throw Failure("cannot allocate an image of " + size + " pixels",
+                      "не хватило памяти для изображения " + size + " пикселей");
     }
     pixSetSpp(image.get(), 3);
     return image;

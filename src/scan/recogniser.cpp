@@ -13,16 +13,6 @@ namespace {
 
 constexpr const char* language = "rus";
 
-std::string describe_data_path(const std::string& data_path) {
-    if (!data_path.empty()) {
-        return "'" + data_path + "'";
-    }
-    if (const char* prefix = std::getenv("TESSDATA_PREFIX")) {
-        return "'" + std::string(prefix) + "' (TESSDATA_PREFIX)";
-    }
-    return "the engine's default data folder";
-}
-
 // The confidence as the engine's TSV table prints it, six digits after the point, read
 // back: the same value its command line gives, whatever the locale.
 double table_confidence(float confidence) {
@@ -74,12 +64,29 @@ std::mutex loading;
 
 }  // namespace
 
+DataPlace describe_data_path(const std::string& data_path) {
+    if (!data_path.empty()) {
+        return {"'" + data_path + "'", "«" + data_path + "»"};
+    }
+    if (const char* prefix = std::getenv("TESSDATA_PREFIX")) {
+        return {"'" + std::string(prefix) + "' (TESSDATA_PREFIX)",
+                "«" + std::string(prefix) + "» (TESSDATA_PREFIX)"};
+    }
+    return {"the engine's default data folder", "папки движка по умолчанию"};
+}
+
+Failure data_not_loaded(const std::string& data_path, const std::string& detail) {
+    const DataPlace place = describe_data_path(data_path);
+    return Failure(
+        "the recognition engine cannot load its \"rus\" language data from " + place.english +
+            (detail.empty() ? "" : " (" + detail + ")"),
+        "движок распознавания не может загрузить языковые данные «rus» из " + place.russian);
+}
+
 Recogniser::Recogniser(const std::string& data_path) : api_(new tesseract::TessBaseAPI) {
     const std::lock_guard lock(loading);
     if (api_->Init(data_path.empty() ? nullptr : data_path.c_str(), language) != 0) {
-        throw std::runtime_error(
-            "the recognition engine cannot load its \"rus\" language data from " +
-            describe_data_path(data_path));
+        throw data_not_loaded(data_path, {});
     }
     // The library defaults to one uniform block of text; its command line, which users
     // compare with, segments the page automatically. This is all the command line sets.
@@ -102,7 +109,8 @@ WordTable Recogniser::recognise_words(Image image) {
     image.reset();
     if (api_->Recognize(nullptr) != 0) {
         api_->Clear();
-        throw std::runtime_error("the recognition engine failed to read the image");
+        throw Failure("the recognition engine failed to read the image",
+                      "движок распознавания не смог прочитать изображение");
     }
     WordTable words = read_words(*api_);
     api_->Clear();

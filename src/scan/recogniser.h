@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "scan/failure.h"
 #include "scan/image.h"
 #include "scan/word_table.h"
 
@@ -12,13 +13,25 @@ class TessBaseAPI;
 
 namespace scan {
 
+// Where the engine looks for its "rus" data, given the data folder `data_path` (empty for
+// its own default), in words for messages.
+struct DataPlace {
+    std::string english;
+    std::string russian;
+};
+DataPlace describe_data_path(const std::string& data_path);
+
+// The error of "rus" data that cannot be loaded from `data_path`; `detail` says more, in the
+// engine's words, when there is more to say.
+Failure data_not_loaded(const std::string& data_path, const std::string& detail);
+
 // One recognition engine with the Russian language data loaded. Loading takes a while,
 // so a worker makes one and reuses it for every image; an engine is never shared
 // between threads.
 class Recogniser {
   public:
     // `data_path` is the language data folder; empty for the engine's own default.
-    // Throws std::runtime_error, with the reason, when the "rus" data cannot be loaded.
+    // Throws Failure, with the reason, when the "rus" data cannot be loaded.
     explicit Recogniser(const std::string& data_path = {});
     ~Recogniser();
     Recogniser(const Recogniser&) = delete;

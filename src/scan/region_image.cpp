@@ -1,4 +1,5 @@
 #include "scan/region_image.h"
+#include "scan/failure.h"
 
 #include <algorithm>
 #include <array>
@@ -123,14 +124,16 @@ Image prepare_region_image(const Pix* screen, const Region& region) {
     if (region.x < 0 || region.y < 0 || region.width <= 0 || region.height <= 0 ||
         region.x + region.width > static_cast<int>(pixGetWidth(pix)) ||
         region.y + region.height > static_cast<int>(pixGetHeight(pix))) {
-        throw std::runtime_error("the region does not lie on the screen image");
+        throw Failure("the region does not lie on the screen image",
+                      "область не лежит на снимке экрана");
     }
     Box* box = boxCreate(region.x, region.y, region.width, region.height);
     const Image cropped{pixClipRectangle(pix, box, nullptr)};
     boxDestroy(&box);
     Image enlarged{cropped ? pixScaleLI(cropped.get(), region_scale, region_scale) : nullptr};
     if (!enlarged) {
-        throw std::runtime_error("cannot crop and enlarge the region");
+        throw Failure("cannot crop and enlarge the region",
+                      "не удалось вырезать и увеличить область");
     }
     Planes planes = split(enlarged.get());
     raise_contrast(planes);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/linux/wayland_probe.h"
 #include "platform/monitor_grid.h"
 #include "platform/wlroots/wayland_connection.h"
 #include "platform/wlroots/wlroots_capture.h"
@@ -148,7 +149,9 @@ class WlrootsDesktopTest : public testing::Test {
 };
 
 TEST_F(WlrootsDesktopTest, OfferedHere) {
-    EXPECT_TRUE(wlroots_offered());
+    const auto globals = wayland_globals(std::chrono::seconds(5));
+    ASSERT_TRUE(globals.has_value()) << "sway did not answer";
+    EXPECT_TRUE(wlroots_offered(*globals));
 }
 
 // The toolkit and the compositor agree on the outputs: same names, same logical places.

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <locale>
 
+#include "scan/failure.h"
 #include "support/scan_fakes.h"
 
 namespace scan {
@@ -280,6 +281,26 @@ TEST_F(ScanCycle, ReplacedWorkerEndsOnErrorWithoutTouchingTheWindow) {
     find_text(state, 1, desktop.facilities());
     EXPECT_EQ(desktop.log.count_prefix("error "), 1u);
     EXPECT_EQ(desktop.log.count_prefix("post error"), 0u);
+}
+
+// The window shows why scanning stopped in Russian, like everything else in it; standard
+// error keeps the English line that reports quote.
+TEST_F(ScanCycle, WindowShowsTheReasonInRussian) {
+    desktop.screen.during_read = [] {
+        throw scan::Failure("the engine is gone", "движок распознавания пропал");
+    };
+    find_text(state, 1, desktop.facilities());
+    EXPECT_EQ(desktop.log.count_prefix("error glimmertap: scanning stopped: the engine is gone"),
+              1u);
+    EXPECT_EQ(desktop.window.error_reason, "движок распознавания пропал");
+}
+
+TEST_F(ScanCycle, UnforeseenErrorIsToldInRussianWithItsDetails) {
+    desktop.screen.fail_reading = true;
+    find_text(state, 1, desktop.facilities());
+    EXPECT_EQ(desktop.window.error_reason,
+              "непредвиденная ошибка: the engine is gone (подробности — в стандартном потоке "
+              "ошибок)");
 }
 
 // Numbers keep a point as the decimal sign under a locale whose sign is a comma.

@@ -39,7 +39,8 @@ void ProgramWindow::attach(std::chrono::milliseconds timeout,
     // never scans nor selects, so it needs no real desktop.
     reference_ = std::make_unique<ControlWindow>(
         std::make_shared<scan::RunState>(), std::make_shared<SilentConsole>(),
-        std::make_shared<platform::UnsupportedDesktop>("a window only laid out"),
+        std::make_shared<platform::UnsupportedDesktop>(
+            scan::Failure("a window only laid out", "окно только для раскладки")),
         [](scan::WorkerId, auto) {});
     reference_->setAttribute(Qt::WA_DontShowOnScreen);
     reference_->show();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <thread>
 
@@ -12,6 +13,7 @@
 #include "support/private_x_server.h"
 #include "support/process_usage.h"
 #include "support/scene_process.h"
+#include "support/unix_socket.h"
 
 namespace testing_support {
 namespace {
@@ -35,6 +37,17 @@ std::size_t count_of(const std::string& text, const std::string& part) {
         ++count;
     }
     return count;
+}
+
+// The engine's own "rus" data, where the engine's command line finds it.
+std::filesystem::path installed_language_data() {
+    for (const char* folder : {"/usr/share/tesseract-ocr/5/tessdata", "/usr/share/tessdata"}) {
+        const auto data = std::filesystem::path(folder) / "rus.traineddata";
+        if (std::filesystem::exists(data)) {
+            return data;
+        }
+    }
+    throw std::runtime_error("no rus.traineddata installed");
 }
 
 bool has_sanitizer_report(const std::string& error_output) {
@@ -81,20 +94,93 @@ TEST(DesktopProgramFaults, MissingLanguageDataShowsTheErrorState) {
     EXPECT_EQ(program.process().wait(0ms), std::nullopt) << "the program ended";
 }
 
-// A Wayland desktop that offers no way to read the screen or click: the window still
-// shows, and Start ends in the error state with the reason, instead of scanning a black
-// screen as if all were well.
-TEST(DesktopProgramFaults, UnsupportedWaylandDesktopShowsTheErrorState) {
+// The engine's "rus" data damaged on disk: 4 KB of noise in the middle of a real file makes the
+// engine fail an assertion while it loads the data, which ends its process. The program's
+// process goes on: Start ends in the error state with the reason, and again at the next Start.
+TEST(DesktopProgramFaults, DamagedLanguageDataShowsTheErrorState) {
+    const auto damaged = std::filesystem::path(testing::TempDir()) / "damaged-tessdata";
+    std::filesystem::create_directories(damaged);
+    const auto data = damaged / "rus.traineddata";
+    std::filesystem::copy_file(installed_language_data(), data,
+                               std::filesystem::copy_options::overwrite_existing);
+    {
+        std::fstream file(data, std::ios::in | std::ios::out | std::ios::binary);
+        std::mt19937 random(5000);
+        std::string noise(4096, '\0');
+        for (char& byte : noise) {
+            byte = static_cast<char>(random());
+        }
+        file.seekp(5000);
+        file.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+    }
     SceneProcess scene(word_scene);
-    ProgramProcess program(
-        {{"WAYLAND_DISPLAY", "wayland-glimmertap-none"}, {"XDG_SESSION_TYPE", "wayland"}});
-    program.press("start_button");
-    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
-    EXPECT_THAT(program.process().error_output(),
-                testing::HasSubstr("glimmertap: scanning stopped: this Wayland desktop does not "
-                                   "let programs read the screen or click"));
+    ProgramProcess program({{"TESSDATA_PREFIX", damaged.string()}});
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE("Start " + std::to_string(start + 1));
+        program.press("start_button");
+        EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour, 30s));
+        EXPECT_EQ(program.process().wait(0ms), std::nullopt) << "the program ended";
+    }
+    const std::string errors = program.process().error_output();
+    EXPECT_EQ(count_of(errors,
+                       "glimmertap: scanning stopped: the recognition engine's \"rus\" "
+                       "language data in '" +
+                           damaged.string() + "' (TESSDATA_PREFIX) is damaged"),
+              2u)
+        << errors;
     EXPECT_TRUE(scene.presses().empty());
 }
+
+// What the session's variables say is checked against what really answers: variables left
+// over from another session (a Wayland session that has ended, sudo -E, a nested session)
+// do not keep the program from the X display it can reach, and an empty variable is no
+// variable at all.
+struct SessionCase {
+    const char* name;
+    // WAYLAND_DISPLAY and XDG_SESSION_TYPE; "@stale" names a socket nobody listens at,
+    // "@silent" one where nobody answers.
+    std::map<std::string, std::optional<std::string>> environment;
+    friend void PrintTo(const SessionCase& session, std::ostream* out) { *out << session.name; }
+};
+
+class DesktopProgramSessions : public testing::TestWithParam<SessionCase> {};
+
+TEST_P(DesktopProgramSessions, ProgramScansTheXDisplay) {
+    const auto runtime =
+        std::filesystem::path(testing::TempDir()) / ("runtime-" + std::string(GetParam().name));
+    std::filesystem::remove_all(runtime);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    const UnixSocket stale(runtime / "wayland-stale", UnixSocket::closed);
+    const UnixSocket silent(runtime / "wayland-silent", UnixSocket::listening_unanswered);
+    // The test's own toolkit platform is not the program's to inherit.
+    std::map<std::string, std::optional<std::string>> environment{
+        {"XDG_RUNTIME_DIR", runtime.string()}, {"QT_QPA_PLATFORM", std::nullopt}};
+    for (const auto& [name, value] : GetParam().environment) {
+        environment[name] = value == "@stale"    ? std::optional<std::string>("wayland-stale")
+                            : value == "@silent" ? std::optional<std::string>("wayland-silent")
+                                                 : value;
+    }
+    SceneProcess scene(word_scene);
+    ProgramProcess program(environment);
+    program.press("start_button");
+    EXPECT_EQ(scene.presses(1, 30s).size(), 1u) << program.process().error_output();
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: работает", green_colour));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopProgramSessions,
+    testing::Values(
+        SessionCase{"stale_wayland_socket",
+                    {{"WAYLAND_DISPLAY", "@stale"}, {"XDG_SESSION_TYPE", "wayland"}}},
+        SessionCase{"silent_wayland_socket", {{"WAYLAND_DISPLAY", "@silent"}}},
+        SessionCase{"wayland_session_type_without_socket",
+                    {{"WAYLAND_DISPLAY", std::nullopt}, {"XDG_SESSION_TYPE", "wayland"}}},
+        SessionCase{"empty_wayland_display", {{"WAYLAND_DISPLAY", ""}, {"XDG_SESSION_TYPE", ""}}},
+        SessionCase{"toolkit_platform_xcb_asked",
+                    {{"WAYLAND_DISPLAY", "@stale"}, {"QT_QPA_PLATFORM", "xcb"}}},
+        SessionCase{"toolkit_platform_list_asked", {{"QT_QPA_PLATFORM", "wayland;xcb"}}}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Start and Stop pressed as fast as a hand can, and workers stopped in the middle of an
 // endless wait: none of them can click again, so none keeps its thread, its connection to
@@ -206,19 +292,61 @@ INSTANTIATE_TEST_SUITE_P(Cases, DesktopProgramStreams,
                                              "output_read_for_one_line", "\"$0\" | head -n 1", {}}),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// No display at all, or one that is not there: a plain reason and status 1, not an abort.
-TEST(DesktopProgramFaults, NoDisplayToOpenIsAPlainError) {
-    for (const char* display : {"", ":9999"}) {
-        SCOPED_TRACE(display);
-        std::map<std::string, std::optional<std::string>> environment{
-            {"WAYLAND_DISPLAY", std::nullopt}, {"XDG_SESSION_TYPE", std::nullopt}};
-        environment["DISPLAY"] =
-            *display == '\0' ? std::nullopt : std::optional<std::string>(display);
-        const auto result = run_command({GLIMMERTAP_PROGRAM}, environment, 30s);
-        EXPECT_EQ(result.exit_code, 1) << result.error;
-        EXPECT_THAT(result.error, testing::StartsWith("glimmertap: no display could be opened"));
+// No display at all, or one that is not there, or a toolkit platform asked for that the
+// program cannot work on: a plain reason and status 1, never an abort.
+struct NoDisplayCase {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> environment;
+    const char* error;  // how standard error begins
+    friend void PrintTo(const NoDisplayCase& no_display, std::ostream* out) {
+        *out << no_display.name;
     }
+};
+
+class DesktopProgramWithoutDisplay : public testing::TestWithParam<NoDisplayCase> {};
+
+TEST_P(DesktopProgramWithoutDisplay, IsAPlainError) {
+    std::map<std::string, std::optional<std::string>> environment{
+        {"WAYLAND_DISPLAY", std::nullopt},
+        {"XDG_SESSION_TYPE", std::nullopt},
+        {"QT_QPA_PLATFORM", std::nullopt}};
+    for (const auto& [name, value] : GetParam().environment) {
+        environment[name] = value;
+    }
+    const auto result = run_command({GLIMMERTAP_PROGRAM}, environment, 30s);
+    EXPECT_EQ(result.exit_code, 1) << result.error;
+    EXPECT_THAT(result.error, testing::StartsWith(GetParam().error));
+    EXPECT_EQ(count_of(result.error, "\n"), 1u) << result.error;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DesktopProgramWithoutDisplay,
+    testing::Values(
+        NoDisplayCase{"display_unset",
+                      {{"DISPLAY", std::nullopt}},
+                      "glimmertap: no display could be opened: no X display (DISPLAY is not set)"},
+        NoDisplayCase{"display_empty", {{"DISPLAY", ""}}, "glimmertap: no display could be opened"},
+        NoDisplayCase{"display_gone",
+                      {{"DISPLAY", ":9999"}},
+                      "glimmertap: no display could be opened: no X display ':9999'"},
+        NoDisplayCase{"wayland_display_empty",
+                      {{"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", ""}},
+                      "glimmertap: no display could be opened"},
+        NoDisplayCase{"wayland_gone_and_no_display",
+                      {{"DISPLAY", std::nullopt},
+                       {"WAYLAND_DISPLAY", "wayland-glimmertap-gone"},
+                       {"XDG_SESSION_TYPE", "wayland"}},
+                      "glimmertap: no display could be opened: no Wayland compositor answers at "
+                      "'wayland-glimmertap-gone'; no X display"},
+        NoDisplayCase{"wayland_asked_on_x11",
+                      {{"QT_QPA_PLATFORM", "wayland"}},
+                      "glimmertap: no display could be opened as QT_QPA_PLATFORM=wayland asks: "
+                      "no Wayland compositor answers"},
+        NoDisplayCase{"offscreen_asked",
+                      {{"QT_QPA_PLATFORM", "offscreen"}},
+                      "glimmertap: QT_QPA_PLATFORM=offscreen is not a desktop this program can "
+                      "read and click on"}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Run on a display without MIT-SHM: plain XGetImage serves, and scanning works.
 TEST(DesktopProgramWithoutShm, StillFindsAndClicks) {

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <QString>
+#include <QtGlobal>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@ namespace platform {
 namespace {
 
 const char* exit_message = nullptr;
+QtMessageHandler toolkit_messages = nullptr;
 
 void end_now() {
     if (exit_message != nullptr) {
@@ -22,6 +26,23 @@ void end_now() {
     }
     std::fflush(nullptr);
     std::_Exit(1);
+}
+
+// The lines with which the toolkit's Wayland platform ends the process when its connection
+// breaks (the compositor died or dropped the program).
+bool says_connection_broke(const QString& message) {
+    return message.startsWith(QLatin1String("The Wayland connection broke")) ||
+           message.startsWith(QLatin1String("The Wayland connection experienced a fatal error"));
+}
+
+void handle_toolkit_message(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+    if (says_connection_broke(message)) {
+        end_now();
+    }
+    if (toolkit_messages != nullptr) {
+        toolkit_messages(type, context, message);
+    }
 }
 
 }  // namespace
@@ -44,6 +65,7 @@ void end_at_once_on_exit(const char* message) {
     exit_message = message;
     // Handlers run in the reverse order of registration: this one runs first.
     std::atexit(end_now);
+    toolkit_messages = qInstallMessageHandler(handle_toolkit_message);
 }
 
 }  // namespace platform

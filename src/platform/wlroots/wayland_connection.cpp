@@ -1,6 +1,5 @@
 #include "platform/wlroots/wayland_connection.h"
 
-#include <poll.h>
 #include <wayland-client.h>
 
 #include <algorithm>
@@ -9,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/linux/wayland_dispatch.h"
+#include "scan/failure.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -120,8 +121,10 @@ constexpr wl_registry_listener registry_listener_of(
 WaylandConnection::WaylandConnection() {
     display_ = wl_display_connect(nullptr);
     if (display_ == nullptr) {
-        throw std::runtime_error("cannot connect to the Wayland compositor \"" + display_name() +
-                                 "\": " + std::strerror(errno));
+        throw scan::Failure(
+            "cannot connect to the Wayland compositor \"" + display_name() +
+                "\": " + std::strerror(errno),
+            "не удалось подключиться к композитору Wayland «" + display_name() + "»");
     }
     static constexpr wl_registry_listener listener = registry_listener_of(global, global_remove);
     registry_ = wl_display_get_registry(display_);
@@ -129,8 +132,10 @@ WaylandConnection::WaylandConnection() {
     try {
         round_trip();
         if (xdg_outputs_ == nullptr) {
-            throw std::runtime_error(
+            throw scan::Failure(
                 "the Wayland compositor does not tell where its outputs are (it offers no "
+                "zxdg_output_manager_v1)",
+                "композитор Wayland не сообщает, где находятся его мониторы (нет "
                 "zxdg_output_manager_v1)");
         }
         for (Output& output : outputs_) {
@@ -236,47 +241,22 @@ void WaylandConnection::fail(const std::string& what) const {
         reason = "the compositor reported error " + std::to_string(code) + " on " +
                  (interface != nullptr ? interface->name : "an object");
     }
-    throw std::runtime_error(what + ": the Wayland connection failed (" + reason + ")");
+    throw scan::Failure(what + ": the Wayland connection failed (" + reason + ")",
+                        "соединение с композитором Wayland прервалось");
 }
 
 void WaylandConnection::dispatch_until(const std::function<bool()>& done,
                                        std::chrono::milliseconds timeout, const std::string& what) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
-        if (wl_display_dispatch_pending(display_) < 0) {
-            fail(what);
-        }
-        if (done()) {
+    switch (dispatch_wayland_until(display_, done, timeout)) {
+        case WaylandWait::done:
             return;
-        }
-        while (wl_display_prepare_read(display_) != 0) {
-            if (wl_display_dispatch_pending(display_) < 0) {
-                fail(what);
-            }
-        }
-        if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display_);
+        case WaylandWait::timed_out:
+            throw scan::Failure(
+                what + ": the Wayland compositor did not answer within " +
+                    std::to_string(timeout.count()) + " ms",
+                "композитор Wayland не ответил за " + std::to_string(timeout.count()) + " мс");
+        case WaylandWait::failed:
             fail(what);
-        }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            wl_display_cancel_read(display_);
-            throw std::runtime_error(what + ": the Wayland compositor did not answer within " +
-                                     std::to_string(timeout.count()) + " ms");
-        }
-        pollfd ready{wl_display_get_fd(display_), POLLIN, 0};
-        const int polled = poll(&ready, 1, static_cast<int>(left.count()));
-        if (polled <= 0) {
-            wl_display_cancel_read(display_);
-            if (polled < 0 && errno != EINTR) {
-                fail(what);
-            }
-            continue;
-        }
-        if (wl_display_read_events(display_) < 0) {
-            fail(what);
-        }
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "platform/wlroots/frame_pixels.h"
 #include "platform/wlroots/wayland_connection.h"
+#include "scan/failure.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
 namespace platform {
@@ -81,8 +82,9 @@ class WlrootsCapture::SharedMemory {
   public:
     SharedMemory() : fd_(memfd_create("glimmertap-screen", MFD_CLOEXEC)) {
         if (fd_ < 0) {
-            throw std::runtime_error(std::string("cannot make shared memory for the screen: ") +
-                                     std::strerror(errno));
+            throw scan::Failure(
+                std::string("cannot make shared memory for the screen: ") + std::strerror(errno),
+                "не удалось создать общую память для снимка экрана");
         }
     }
     ~SharedMemory() {
@@ -104,13 +106,15 @@ class WlrootsCapture::SharedMemory {
             size_ = 0;
         }
         if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-            throw std::runtime_error(std::string("cannot grow the shared memory for the screen: ") +
-                                     std::strerror(errno));
+            throw scan::Failure(std::string("cannot grow the shared memory for the screen: ") +
+                                    std::strerror(errno),
+                                "не удалось увеличить общую память для снимка экрана");
         }
         void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
         if (data == MAP_FAILED) {
-            throw std::runtime_error(std::string("cannot map the shared memory for the screen: ") +
-                                     std::strerror(errno));
+            throw scan::Failure(
+                std::string("cannot map the shared memory for the screen: ") + std::strerror(errno),
+                "не удалось отобразить общую память для снимка экрана");
         }
         data_ = data;
         size_ = size;
@@ -127,12 +131,15 @@ class WlrootsCapture::SharedMemory {
 
 WlrootsCapture::WlrootsCapture(WaylandConnection& connection) : connection_(connection) {
     if (connection_.screencopy() == nullptr) {
-        throw std::runtime_error(
+        throw scan::Failure(
             "the Wayland compositor does not let programs copy the screen (it offers no "
+            "zwlr_screencopy_manager_v1)",
+            "композитор Wayland не даёт программам снимать экран (нет "
             "zwlr_screencopy_manager_v1)");
     }
     if (connection_.shm() == nullptr) {
-        throw std::runtime_error("the Wayland compositor offers no shared memory (wl_shm)");
+        throw scan::Failure("the Wayland compositor offers no shared memory (wl_shm)",
+                            "композитор Wayland не предоставляет общую память (wl_shm)");
     }
     memory_ = std::make_unique<SharedMemory>();
 }
@@ -143,7 +150,8 @@ std::vector<GridMonitor> WlrootsCapture::monitors() {
     connection_.round_trip();  // outputs that came or went since
     std::vector<GridMonitor> placed = place_on_grid(connection_.monitors());
     if (placed.empty()) {
-        throw std::runtime_error("the Wayland compositor shows no outputs");
+        throw scan::Failure("the Wayland compositor shows no outputs",
+                            "композитор Wayland не показывает ни одного монитора");
     }
     return placed;
 }
@@ -178,7 +186,8 @@ void WlrootsCapture::capture_monitor(const GridMonitor& monitor, const scan::Reg
     const std::string& name = monitor.layout.name;
     wl_output* output = connection_.output(name);
     if (output == nullptr) {
-        throw std::runtime_error("the output " + name + " went away while the screen was read");
+        throw scan::Failure("the output " + name + " went away while the screen was read",
+                            "монитор " + name + " отключился, пока читался экран");
     }
 
     Frame frame;
@@ -215,17 +224,20 @@ void WlrootsCapture::capture_monitor(const GridMonitor& monitor, const scan::Reg
         [&] { return frame.failed || (lists_buffers ? frame.buffer_done : frame.has_buffer); },
         copy_time, what);
     if (frame.failed || !frame.has_buffer) {
-        throw std::runtime_error(
-            "the Wayland compositor could not copy the output " + name +
-            (frame.failed ? " (it may have gone)" : ": it offers no shared memory buffer for it"));
+        throw scan::Failure("the Wayland compositor could not copy the output " + name +
+                                (frame.failed ? " (it may have gone)"
+                                              : ": it offers no shared memory buffer for it"),
+                            "композитор Wayland не смог снять монитор " + name);
     }
     if (!reads_frame_format(frame.format) || frame.stride < 4 * frame.width || frame.width <= 0 ||
         frame.height <= 0) {
-        throw std::runtime_error("the Wayland compositor copies the output " + name +
-                                 " in a pixel layout this program does not read (wl_shm format " +
-                                 std::to_string(frame.format) + ", " + std::to_string(frame.width) +
-                                 "x" + std::to_string(frame.height) + ", stride " +
-                                 std::to_string(frame.stride) + ")");
+        throw scan::Failure("the Wayland compositor copies the output " + name +
+                                " in a pixel layout this program does not read (wl_shm format " +
+                                std::to_string(frame.format) + ", " + std::to_string(frame.width) +
+                                "x" + std::to_string(frame.height) + ", stride " +
+                                std::to_string(frame.stride) + ")",
+                            "композитор Wayland отдаёт снимок монитора " + name +
+                                " в формате пикселей, который программа не читает");
     }
     const std::size_t size = static_cast<std::size_t>(frame.stride) * frame.height;
     memory_->reserve(size);
@@ -237,8 +249,9 @@ void WlrootsCapture::capture_monitor(const GridMonitor& monitor, const scan::Reg
     zwlr_screencopy_frame_v1_copy(frame.frame, buffer.get());
     connection_.dispatch_until([&] { return frame.ready || frame.failed; }, copy_time, what);
     if (frame.failed) {
-        throw std::runtime_error("the Wayland compositor could not copy the output " + name +
-                                 " (it may have gone)");
+        throw scan::Failure(
+            "the Wayland compositor could not copy the output " + name + " (it may have gone)",
+            "композитор Wayland не смог снять монитор " + name);
     }
     copy_frame_pixels(
         FramePixels{memory_->data(), frame.format, frame.width, frame.height, frame.stride,

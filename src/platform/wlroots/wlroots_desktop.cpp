@@ -1,6 +1,5 @@
 #include "platform/wlroots/wlroots_desktop.h"
 
-#include <wayland-client.h>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QWidget>
@@ -18,30 +17,11 @@
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 namespace platform {
-namespace {
 
-void note_global(void* data, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
-    static_cast<std::set<std::string>*>(data)->insert(interface);
-}
-void ignore_removal(void*, wl_registry*, std::uint32_t) {}
-constexpr wl_registry_listener global_names{note_global, ignore_removal};
-
-}  // namespace
-
-bool wlroots_offered() {
-    wl_display* display = wl_display_connect(nullptr);
-    if (display == nullptr) {
-        return false;
-    }
-    std::set<std::string> offered;
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &global_names, &offered);
-    const bool answered = wl_display_roundtrip(display) >= 0;
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    return answered && offered.contains(zwlr_screencopy_manager_v1_interface.name) &&
-           offered.contains(zwlr_virtual_pointer_manager_v1_interface.name) &&
-           offered.contains(zxdg_output_manager_v1_interface.name);
+bool wlroots_offered(const std::set<std::string>& globals) {
+    return globals.contains(zwlr_screencopy_manager_v1_interface.name) &&
+           globals.contains(zwlr_virtual_pointer_manager_v1_interface.name) &&
+           globals.contains(zxdg_output_manager_v1_interface.name);
 }
 
 WlrootsDesktop::WlrootsDesktop()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -43,8 +45,8 @@ class WlrootsDesktop : public Desktop {
     std::shared_ptr<const SessionOpener> sessions_;
 };
 
-// Whether the Wayland compositor of this session ($WAYLAND_DISPLAY) offers what this
-// backend needs: the screen copy, the virtual pointer and the outputs' layout.
-bool wlroots_offered();
+// Whether a Wayland compositor that offers `globals` offers what this backend needs: the
+// screen copy, the virtual pointer and the outputs' layout.
+bool wlroots_offered(const std::set<std::string>& globals);
 
 }  // namespace platform

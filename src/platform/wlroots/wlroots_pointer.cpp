@@ -13,6 +13,7 @@
 
 #include "platform/monitor_grid.h"
 #include "platform/wlroots/wayland_connection.h"
+#include "scan/failure.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace platform {
@@ -57,8 +58,10 @@ std::uint32_t steps(double length) {
 
 WlrootsPointer::WlrootsPointer(WaylandConnection& connection) : connection_(connection) {
     if (connection_.virtual_pointers() == nullptr) {
-        throw std::runtime_error(
+        throw scan::Failure(
             "the Wayland compositor does not let programs click (it offers no "
+            "zwlr_virtual_pointer_manager_v1)",
+            "композитор Wayland не даёт программам нажимать (нет "
             "zwlr_virtual_pointer_manager_v1)");
     }
     const bool had_pointer = (connection_.seat_capabilities() & WL_SEAT_CAPABILITY_POINTER) != 0;
@@ -85,8 +88,10 @@ void WlrootsPointer::click_at(int x, int y) {
     const std::vector<GridMonitor> monitors = place_on_grid(connection_.monitors());
     const std::optional<LayoutPoint> at = to_layout(monitors, scan::ScreenPoint{x, y});
     if (!at) {
-        throw std::runtime_error("no output shows the point " + std::to_string(x) + ", " +
-                                 std::to_string(y) + " to click");
+        throw scan::Failure("no output shows the point " + std::to_string(x) + ", " +
+                                std::to_string(y) + " to click",
+                            "точка " + std::to_string(x) + ", " + std::to_string(y) +
+                                " для нажатия не лежит ни на одном мониторе");
     }
     const LayoutBox box = layout_box(monitors);
     zwlr_virtual_pointer_v1_motion_absolute(device_, now_ms(), steps(at->x - box.x),

@@ -14,6 +14,7 @@
 #include <X11/extensions/XShm.h>
 
 #include "platform/x11/x11_display.h"
+#include "scan/failure.h"
 
 namespace platform {
 namespace {
@@ -105,9 +106,12 @@ X11Capture::X11Capture(Display* display)
     const Visual* visual = DefaultVisual(display_, DefaultScreen(display_));
     const int depth = DefaultDepth(display_, DefaultScreen(display_));
     if ((visual->c_class != TrueColor && visual->c_class != DirectColor) || depth < 15) {
-        throw std::runtime_error("the X screen has " + std::to_string(depth) +
-                                 "-bit colour through a colour map, which this program cannot "
-                                 "read; run the X server at 24 bits (or at least 16)");
+        throw scan::Failure("the X screen has " + std::to_string(depth) +
+                                "-bit colour through a colour map, which this program cannot "
+                                "read; run the X server at 24 bits (or at least 16)",
+                            "у экрана X " + std::to_string(depth) +
+                                "-битный цвет через палитру, которого программа не читает; "
+                                "запустите X-сервер с цветом 24 бита (или хотя бы 16)");
     }
 }
 
@@ -118,8 +122,9 @@ scan::Region X11Capture::screen_area() {
     XWindowAttributes attributes{};
     const Status got = XGetWindowAttributes(display_, DefaultRootWindow(display_), &attributes);
     if (const std::string error = trap.sync(); got == 0 || !error.empty()) {
-        throw std::runtime_error("cannot read the size of the X screen" +
-                                 (error.empty() ? std::string() : ": " + error));
+        throw scan::Failure(
+            "cannot read the size of the X screen" + (error.empty() ? std::string() : ": " + error),
+            "не удалось узнать размер экрана X");
     }
     return scan::Region{0, 0, attributes.width, attributes.height};
 }
@@ -136,23 +141,19 @@ bool X11Capture::screen_holds(const scan::Region& area) {
 
 scan::Image X11Capture::capture_area(const scan::Region& area) {
     scan::Image image = scan::make_image_for_overwrite(area.width, area.height);
+    // A server that offers MIT-SHM may still refuse our segment (another host, or another
+    // IPC namespace); from then on the plain request serves.
+    if (shm_usable_ && !share_segment_for(area.width)) {
+        shm_usable_ = false;
+    }
     try {
         if (shm_usable_) {
-            try {
-                capture_with_shm(area, image);
-                return image;
-            } catch (const std::exception&) {
-                if (!screen_holds(area)) {
-                    throw;
-                }
-                // A server that offers MIT-SHM may still refuse our segment (another host,
-                // or another IPC namespace); from then on use the plain request.
-                shared_.reset();
-                shm_usable_ = false;
-            }
+            capture_with_shm(area, image);
+        } else {
+            capture_with_xgetimage(area, image);
         }
-        capture_with_xgetimage(area, image);
-        return image;
+    } catch (const ScreenChanged&) {
+        throw;
     } catch (const std::exception& error) {
         // The screen shrank (a monitor went, a resolution changed) between reading its size
         // and reading its pixels: the caller reads the new size and captures again.
@@ -162,6 +163,7 @@ scan::Image X11Capture::capture_area(const scan::Region& area) {
         }
         throw;
     }
+    return image;
 }
 
 int X11Capture::rows_per_band(int width) {
@@ -176,7 +178,8 @@ int X11Capture::row_bytes(int width) {
                                              ZPixmap, 0, nullptr, static_cast<unsigned>(width), 1,
                                              32, 0));
     if (!row) {
-        throw std::runtime_error("cannot describe an X image of the screen");
+        throw scan::Failure("cannot describe an X image of the screen",
+                            "не удалось описать снимок экрана X");
     }
     return std::max(1, row->bytes_per_line);
 }
@@ -191,42 +194,47 @@ void X11Capture::capture_with_xgetimage(const scan::Region& area, scan::Image& i
                                          static_cast<unsigned>(rows), AllPlanes, ZPixmap));
         const std::string error = trap.sync();
         if (!ximage) {
-            throw std::runtime_error("cannot capture the X screen" +
-                                     (error.empty() ? std::string() : ": " + error));
+            throw_capture_error("cannot capture the X screen", error, trap.error_code());
         }
         copy_rows(ximage.get(), image.get(), y);
     }
 }
 
+bool X11Capture::share_segment_for(int width) {
+    const int band = rows_per_band(width);
+    const std::size_t needed =
+        static_cast<std::size_t>(row_bytes(width)) * static_cast<std::size_t>(band);
+    if (shared_ && shared_->size >= needed) {
+        return true;
+    }
+    shared_.reset();
+    auto shared = std::make_unique<SharedSegment>();
+    shared->display = display_;
+    shared->size = std::max<std::size_t>(needed, band_bytes);
+    shared->info.shmid = shmget(IPC_PRIVATE, shared->size, IPC_CREAT | 0600);
+    if (shared->info.shmid < 0) {
+        return false;
+    }
+    shared->info.shmaddr = static_cast<char*>(shmat(shared->info.shmid, nullptr, 0));
+    // Marked for removal at once, so that the segment goes with the process however it ends.
+    shmctl(shared->info.shmid, IPC_RMID, nullptr);
+    if (shared->info.shmaddr == reinterpret_cast<char*>(-1)) {
+        return false;
+    }
+    shared->info.readOnly = False;
+    X11ErrorTrap trap(display_);
+    XShmAttach(display_, &shared->info);
+    if (!trap.sync().empty()) {
+        return false;
+    }
+    shared->attached = true;
+    shared_ = std::move(shared);
+    return true;
+}
+
 void X11Capture::capture_with_shm(const scan::Region& area, scan::Image& image) {
     const int screen = DefaultScreen(display_);
     const int band = std::min(rows_per_band(area.width), area.height);
-    const std::size_t needed =
-        static_cast<std::size_t>(row_bytes(area.width)) * static_cast<std::size_t>(band);
-    if (!shared_ || shared_->size < needed) {
-        shared_.reset();
-        auto shared = std::make_unique<SharedSegment>();
-        shared->display = display_;
-        shared->size = std::max<std::size_t>(needed, band_bytes);
-        shared->info.shmid = shmget(IPC_PRIVATE, shared->size, IPC_CREAT | 0600);
-        if (shared->info.shmid < 0) {
-            throw std::runtime_error("cannot create a shared memory segment");
-        }
-        shared->info.shmaddr = static_cast<char*>(shmat(shared->info.shmid, nullptr, 0));
-        // Marked for removal at once, so that the segment goes with the process however it ends.
-        shmctl(shared->info.shmid, IPC_RMID, nullptr);
-        if (shared->info.shmaddr == reinterpret_cast<char*>(-1)) {
-            throw std::runtime_error("cannot attach the shared memory segment");
-        }
-        shared->info.readOnly = False;
-        X11ErrorTrap trap(display_);
-        XShmAttach(display_, &shared->info);
-        if (const std::string error = trap.sync(); !error.empty()) {
-            throw std::runtime_error("the X server cannot attach the shared memory: " + error);
-        }
-        shared->attached = true;
-        shared_ = std::move(shared);
-    }
     for (int y = 0; y < area.height; y += band) {
         // A header over the segment for this band; the last band is usually shorter.
         const BorrowedXImagePtr ximage(XShmCreateImage(
@@ -235,16 +243,29 @@ void X11Capture::capture_with_shm(const scan::Region& area, scan::Image& image) 
             &shared_->info, static_cast<unsigned>(area.width),
             static_cast<unsigned>(std::min(band, area.height - y))));
         if (!ximage) {
-            throw std::runtime_error("cannot create a shared memory image");
+            throw scan::Failure("cannot create a shared memory image",
+                                "не удалось создать снимок в общей памяти");
         }
         X11ErrorTrap trap(display_);
         const Bool done = XShmGetImage(display_, DefaultRootWindow(display_), ximage.get(), area.x,
                                        area.y + y, AllPlanes);
         if (const std::string error = trap.sync(); done == False || !error.empty()) {
-            throw std::runtime_error("cannot capture the X screen through shared memory: " + error);
+            throw_capture_error("cannot capture the X screen through shared memory", error,
+                                trap.error_code());
         }
         copy_rows(ximage.get(), image.get(), y);
     }
+}
+
+void X11Capture::throw_capture_error(const std::string& what, const std::string& error, int code) {
+    const std::string reason = what + (error.empty() ? std::string() : ": " + error);
+    // The server answers BadMatch when the rectangle does not lie on the root window, which
+    // is the screen's size at the moment of the request: it changed since it was read, even
+    // if it has changed back by now.
+    if (code == BadMatch) {
+        throw ScreenChanged("the screen changed its size while it was read: " + reason);
+    }
+    throw scan::Failure(reason, "не удалось снять экран X");
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/screen_capture.h"
 
@@ -33,6 +34,11 @@ class X11Capture : public ScreenCapture {
 
     void capture_with_xgetimage(const scan::Region& area, scan::Image& image);
     void capture_with_shm(const scan::Region& area, scan::Image& image);
+    // Makes or keeps a shared segment for bands `width` pixels wide; false when the server
+    // refuses it.
+    bool share_segment_for(int width);
+    [[noreturn]] static void throw_capture_error(const std::string& what, const std::string& error,
+                                                 int code);
     // Whether the screen, as it is now, still holds `area`.
     bool screen_holds(const scan::Region& area);
     int rows_per_band(int width);

@@ -1,4 +1,5 @@
 #include "platform/x11/x11_display.h"
+#include "scan/failure.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -24,11 +25,13 @@ bool broken(Display* display) {
 
 thread_local X11ErrorTrap* active_trap = nullptr;
 thread_local std::string trapped_error;
+thread_local int trapped_code = 0;
 int (*previous_handler)(Display*, XErrorEvent*) = nullptr;
 
 int handle_error(Display* display, XErrorEvent* event) {
     if (active_trap != nullptr) {
         if (trapped_error.empty()) {
+            trapped_code = event->error_code;
             char text[256] = {};
             XGetErrorText(display, event->error_code, text, sizeof text);
             trapped_error = std::string(text) + " (request " +
@@ -66,8 +69,9 @@ void install_error_handler() {
 X11Display::X11Display() : display_(XOpenDisplay(nullptr)) {
     if (display_ == nullptr) {
         const char* name = std::getenv("DISPLAY");
-        throw std::runtime_error(std::string("cannot open the X display '") +
-                                 (name != nullptr ? name : "") + "'");
+        const std::string shown = name != nullptr ? name : "";
+        throw scan::Failure("cannot open the X display '" + shown + "'",
+                            "не удалось открыть дисплей X «" + shown + "»");
     }
     install_error_handler();
     XSetIOErrorExitHandler(display_, mark_lost, nullptr);
@@ -83,12 +87,14 @@ X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), outer_(active_
     XSync(display_, False);  // errors of earlier requests are not ours
     active_trap = this;
     trapped_error.clear();
+    trapped_code = 0;
 }
 
 X11ErrorTrap::~X11ErrorTrap() {
     XSync(display_, False);
     active_trap = outer_;
     trapped_error.clear();
+    trapped_code = 0;
 }
 
 std::string X11ErrorTrap::sync() {
@@ -97,6 +103,10 @@ std::string X11ErrorTrap::sync() {
         return connection_broke;
     }
     return trapped_error;
+}
+
+int X11ErrorTrap::error_code() const {
+    return trapped_code;
 }
 
 }  // namespace platform

@@ -36,6 +36,8 @@ class X11ErrorTrap {
     // Waits until the server has handled every request so far; returns the text of the
     // first error they raised (or that the connection broke), or an empty string.
     std::string sync();
+    // The X error code of that first error (BadMatch, ...), or 0; valid after sync().
+    int error_code() const;
 
   private:
     _XDisplay* display_;

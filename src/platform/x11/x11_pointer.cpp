@@ -7,13 +7,15 @@
 #include <X11/extensions/XTest.h>
 
 #include "platform/x11/x11_display.h"
+#include "scan/failure.h"
 
 namespace platform {
 
 X11Pointer::X11Pointer(Display* display) : display_(display) {
     int event_base = 0, error_base = 0, major = 0, minor = 0;
     if (XTestQueryExtension(display_, &event_base, &error_base, &major, &minor) == False) {
-        throw std::runtime_error("the X display has no XTEST extension, so clicks cannot be made");
+        throw scan::Failure("the X display has no XTEST extension, so clicks cannot be made",
+                            "у дисплея X нет расширения XTEST, поэтому нажимать нельзя");
     }
 }
 
@@ -24,8 +26,9 @@ void X11Pointer::click_at(int x, int y) {
     XTestFakeButtonEvent(display_, primary_button, True, CurrentTime);
     XTestFakeButtonEvent(display_, primary_button, False, CurrentTime);
     if (const std::string error = trap.sync(); !error.empty()) {
-        throw std::runtime_error("the click at " + std::to_string(x) + ", " + std::to_string(y) +
-                                 " failed: " + error);
+        throw scan::Failure(
+            "the click at " + std::to_string(x) + ", " + std::to_string(y) + " failed: " + error,
+            "нажатие в точке " + std::to_string(x) + ", " + std::to_string(y) + " не удалось");
     }
 }
 

@@ -1,4 +1,5 @@
 #include "platform/x11/x11_xwayland.h"
+#include "scan/failure.h"
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -63,9 +64,11 @@ XwaylandCheckedCapture::XwaylandCheckedCapture(ScreenCapture& capture, Display* 
 
 scan::Image XwaylandCheckedCapture::capture_area(const scan::Region& area) {
     const auto xwayland_reason = [] {
-        return std::runtime_error(
+        return scan::Failure(
             "the X server is Xwayland, which shows X11 programs none of the screen; run "
-            "Glimmertap as a Wayland program (unset DISPLAY, or set WAYLAND_DISPLAY)");
+            "Glimmertap as a Wayland program (unset DISPLAY, or set WAYLAND_DISPLAY)",
+            "X-сервер — это Xwayland, а он не показывает программам X11 экран; запустите "
+            "Glimmertap как программу Wayland (уберите DISPLAY или задайте WAYLAND_DISPLAY)");
     };
     const bool whole_screen = area == capture_.screen_area();
     scan::Image image;

@@ -82,7 +82,8 @@ MutterProgram::MutterProgram(TestSeat& seat,
     // and where each widget is.
     reference_ = std::make_unique<ControlWindow>(
         std::make_shared<scan::RunState>(), std::make_shared<testing_support::SilentConsole>(),
-        std::make_shared<platform::UnsupportedDesktop>("the tests' reference window"),
+        std::make_shared<platform::UnsupportedDesktop>(
+            scan::Failure("the tests' reference window", "окно для сравнения")),
         [](scan::WorkerId, auto) {});
     reference_->setAttribute(Qt::WA_DontShowOnScreen);
     reference_->show();

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// What the command line asks the program to do. The program takes no arguments of its own
+// beyond these: everything else is set in its window.
+struct CommandLine {
+    enum class Action {
+        run,                  // no arguments: show the window
+        help,                 // -h, --help
+        version,              // -V, --version
+        check_language_data,  // --check-language-data FOLDER (the program's own use)
+        wrong,                // anything else
+    };
+    Action action = Action::run;
+    std::string argument;  // the folder to check, or what was wrong
+};
+
+CommandLine read_command_line(int argc, char** argv);
+
+// The texts printed for --help and --version, and for a wrong command line (to standard
+// error; the program then ends with status 2). In the program's language.
+std::string help_text();
+std::string version_text();
+std::string wrong_command_line_text(const std::string& what);
