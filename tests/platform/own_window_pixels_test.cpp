@@ -36,9 +36,9 @@ scan::Image piece(const QImage& image, const scan::Region& area) {
 TEST(OwnWindowPixels, FindsAPieceOfAWindowAnywhereInIt) {
     OwnWindowPixels pixels;
     pixels.set({QImage(50, 50, QImage::Format_RGB32), window_rendering()});
-    EXPECT_TRUE(pixels.shows(piece(window_rendering(), {30, 25, 32, 16}).get()));
-    EXPECT_TRUE(pixels.shows(piece(window_rendering(), {168, 84, 32, 16}).get()));  // corner
-    EXPECT_TRUE(pixels.shows(piece(window_rendering(), {110, 55, 20, 10}).get()));
+    EXPECT_TRUE(pixels.shows(piece(window_rendering(), {30, 25, 32, 16}).get(), 1.0));
+    EXPECT_TRUE(pixels.shows(piece(window_rendering(), {168, 84, 32, 16}).get(), 1.0));  // corner
+    EXPECT_TRUE(pixels.shows(piece(window_rendering(), {110, 55, 20, 10}).get(), 1.0));
 }
 
 TEST(OwnWindowPixels, AnythingElseIsNotAnOwnWindow) {
@@ -46,12 +46,12 @@ TEST(OwnWindowPixels, AnythingElseIsNotAnOwnWindow) {
     pixels.set({window_rendering()});
     QImage other = window_rendering();
     other.setPixel(45, 33, qRgb(1, 2, 3));  // one pixel differs
-    EXPECT_FALSE(pixels.shows(piece(other, {30, 25, 32, 16}).get()));
+    EXPECT_FALSE(pixels.shows(piece(other, {30, 25, 32, 16}).get(), 1.0));
     // A patch of one colour (the window's background, but also any plain screen) tells nothing.
-    EXPECT_FALSE(pixels.shows(piece(window_rendering(), {150, 5, 32, 16}).get()));
+    EXPECT_FALSE(pixels.shows(piece(window_rendering(), {150, 5, 32, 16}).get(), 1.0));
     // No windows known yet.
     OwnWindowPixels none;
-    EXPECT_FALSE(none.shows(piece(window_rendering(), {30, 25, 32, 16}).get()));
+    EXPECT_FALSE(none.shows(piece(window_rendering(), {30, 25, 32, 16}).get(), 1.0));
 }
 
 TEST(OwnWindowPixels, PatchStaysOnTheScreen) {
