@@ -58,9 +58,11 @@ bool appears_in(const QImage& window, const std::vector<std::uint32_t>& patch, i
 void OwnWindowPixels::set(std::vector<QImage> windows) {
     const std::lock_guard lock(mutex_);
     windows_ = std::move(windows);
+    scaled_.clear();
+    scaled_density_ = 0;
 }
 
-bool OwnWindowPixels::shows(const Pix* patch) const {
+bool OwnWindowPixels::shows(const Pix* patch, double density) const {
     if (one_colour(patch)) {
         return false;
     }
@@ -68,10 +70,25 @@ bool OwnWindowPixels::shows(const Pix* patch) const {
     const int height = static_cast<int>(pixGetHeight(patch));
     std::vector<std::uint32_t> argb(static_cast<std::size_t>(width) * height);
     scan::write_argb_rows(patch, argb.data(), width);
+    const double scale = ScaledRendering::scale_of(density);
     const std::lock_guard lock(mutex_);
-    return std::any_of(windows_.begin(), windows_.end(), [&](const QImage& window) {
-        return appears_in(window, argb, width, height);
-    });
+    if (scaled_density_ != density) {
+        scaled_.clear();
+        scaled_density_ = density;
+        for (const QImage& window : windows_) {
+            if (window.devicePixelRatio() != scale) {
+                scaled_.emplace_back(window, density);
+            }
+        }
+    }
+    return std::any_of(windows_.begin(), windows_.end(),
+                       [&](const QImage& window) {
+                           return window.devicePixelRatio() == scale &&
+                                  appears_in(window, argb, width, height);
+                       }) ||
+           std::any_of(scaled_.begin(), scaled_.end(), [&](const ScaledRendering& window) {
+               return window.shows(argb, width, height);
+           });
 }
 
 OwnWindowWatcher::OwnWindowWatcher(std::shared_ptr<OwnWindowPixels> pixels)
@@ -120,9 +137,9 @@ void OwnWindowWatcher::render_windows() {
     pixels_->set(std::move(windows));
 }
 
-PixelOwnWindows::PixelOwnWindows(ScreenCapture& capture,
+PixelOwnWindows::PixelOwnWindows(ScreenCapture& capture, DensityAt density_at,
                                  std::shared_ptr<const OwnWindowPixels> pixels)
-    : capture_(capture), pixels_(std::move(pixels)) {}
+    : capture_(capture), density_at_(std::move(density_at)), pixels_(std::move(pixels)) {}
 
 scan::Region PixelOwnWindows::patch_around(scan::ScreenPoint point, const scan::Region& bounds) {
     const int width = std::min(patch_width, bounds.width);
@@ -138,7 +155,7 @@ bool PixelOwnWindows::shows_own_window_at(scan::ScreenPoint point) {
         return false;
     }
     const scan::Image patch = capture_.capture_area(patch_around(point, bounds));
-    return pixels_->shows(patch.get());
+    return pixels_->shows(patch.get(), density_at_(point));
 }
 
 }  // namespace platform

@@ -2,11 +2,13 @@
 
 #include <QImage>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "platform/own_windows.h"
+#include "platform/scaled_rendering.h"
 #include "platform/screen_capture.h"
 
 namespace platform {
@@ -17,15 +19,21 @@ namespace platform {
 // Written on the UI thread, read by workers.
 class OwnWindowPixels {
   public:
-    // The windows' renderings, in the screen's pixels.
+    // The windows' renderings, each in device pixels (its devicePixelRatio).
     void set(std::vector<QImage> windows);
-    // Whether `patch`, a piece of the screen, appears pixel for pixel in one of them. A
-    // patch of one colour tells nothing and never does.
-    bool shows(const Pix* patch) const;
+    // Whether `patch`, a piece of the screen where it has `density` screen pixels per
+    // logical unit, appears in one of them as the compositor shows it: pixel for pixel
+    // where the rendering has the screen's density, resampled as compositors do where the
+    // toolkit draws at another (see ScaledRendering). A patch of one colour tells nothing
+    // and never does.
+    bool shows(const Pix* patch, double density) const;
 
   private:
     mutable std::mutex mutex_;
     std::vector<QImage> windows_;
+    // The windows resampled for the density last asked for, made when first needed.
+    mutable double scaled_density_ = 0;
+    mutable std::vector<ScaledRendering> scaled_;
 };
 
 // Keeps an OwnWindowPixels up to date with the application's visible windows: each is
@@ -45,12 +53,16 @@ class OwnWindowWatcher : public QObject {
     bool rendering_ = false;
 };
 
+// Screen pixels per logical unit at a point of the screen (on the monitor that shows it).
+using DensityAt = std::function<double(scan::ScreenPoint)>;
+
 // The own-window test of a desktop that gives the program only pixels: the patch of the
 // screen around the point, as the capture sees it, compared with the windows' renderings.
 class PixelOwnWindows : public OwnWindows {
   public:
-    // Both must outlive this.
-    PixelOwnWindows(ScreenCapture& capture, std::shared_ptr<const OwnWindowPixels> pixels);
+    // `capture` must outlive this.
+    PixelOwnWindows(ScreenCapture& capture, DensityAt density_at,
+                    std::shared_ptr<const OwnWindowPixels> pixels);
 
     bool shows_own_window_at(scan::ScreenPoint point) override;
 
@@ -59,6 +71,7 @@ class PixelOwnWindows : public OwnWindows {
 
   private:
     ScreenCapture& capture_;
+    DensityAt density_at_;
     std::shared_ptr<const OwnWindowPixels> pixels_;
 };
 

@@ -113,6 +113,42 @@ TEST_F(WaylandProgram, StartClicksTheWordsCentreNeverTheProgramsOwnWindow) {
     EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 2"));
 }
 
+// The program's window above the scene's word, showing the word in its search entry from
+// the start and in its text label after the first click: both come first in reading order,
+// and neither is ever clicked, at whole and fractional scales alike (where the toolkit
+// draws at the next whole scale and the compositor resamples the window).
+TEST_F(WaylandProgram, WordBelowTheProgramsWindowIsClickedNeverTheWindow) {
+    const auto scene = open_scene({word_at(900, "Пропустить")});
+    ProgramProcess program;
+    const qint64 pid = program.process().pid();
+    sway_place_window(pid, "Glimmertap", QPoint(40, 40));
+    const std::vector<platform::GridMonitor> monitors = sway_monitors();
+    const platform::MonitorLayout& first = monitors.front().layout;
+    const QRect placed(first.logical_x + 40, first.logical_y + 40, 450, 720);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sway_window_rect(pid, "Glimmertap").value_or(QRect()) == placed; }, 10000))
+        << "sway did not move the program's window";
+    QTest::qWait(300);  // drawn there
+    const QRect window = layout_to_grid(monitors, placed);
+    program.press("start_button");
+
+    const Box word = scene->word("Пропустить");
+    for (int click = 1; click <= 2; ++click) {
+        const FoundLine found = next_click(program);
+        EXPECT_FALSE(window.contains(found.x, found.y))
+            << "click " << click << " at " << found.x << "," << found.y
+            << " on the program's own window";
+        EXPECT_NEAR(found.x, word.centre_x(), tolerance()) << "click " << click;
+        EXPECT_NEAR(found.y, word.centre_y(), tolerance()) << "click " << click;
+    }
+    const auto presses = scene->presses(2, 5s);
+    ASSERT_EQ(presses.size(), 2u) << program.process().error_output();
+    for (const Click& press : presses) {
+        EXPECT_NEAR(press.x, word.centre_x(), tolerance());
+        EXPECT_NEAR(press.y, word.centre_y(), tolerance());
+    }
+}
+
 TEST_F(WaylandProgram, RegionDraggedOnTheOverlayIsExactAndOnlyItIsRead) {
     // The copy outside the region comes first in reading order: without the region, it
     // would be the one clicked.

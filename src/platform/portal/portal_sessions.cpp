@@ -1,6 +1,7 @@
 #include "platform/portal/portal_sessions.h"
 
 #include <future>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/own_window_pixels.h"
@@ -45,13 +46,22 @@ class PortalPointer : public Pointer {
     StillWanted still_wanted_;
 };
 
+// Screen pixels per logical unit on the shared monitor that shows a point.
+DensityAt density_at(const std::shared_ptr<const SharedScreen>& screen) {
+    return [screen](scan::ScreenPoint point) {
+        const std::vector<GridMonitor> monitors = screen->monitors();
+        const std::optional<LayoutPoint> at = to_layout(monitors, point);
+        return at ? at->monitor->density() : 1.0;
+    };
+}
+
 class WorkerSession : public DesktopSession {
   public:
     WorkerSession(const std::shared_ptr<const SharedScreen>& screen, StillWanted still_wanted,
                   std::shared_ptr<const OwnWindowPixels> pixels)
         : capture_(screen),
           pointer_(screen, std::move(still_wanted)),
-          own_windows_(capture_, std::move(pixels)) {}
+          own_windows_(capture_, density_at(screen), std::move(pixels)) {}
 
     ScreenCapture& capture() override { return capture_; }
     Pointer& pointer() override { return pointer_; }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -158,6 +159,12 @@ std::vector<GridMonitor> WlrootsCapture::monitors() {
 
 scan::Region WlrootsCapture::screen_area() {
     return grid_bounds(monitors());
+}
+
+double WlrootsCapture::density_at(scan::ScreenPoint point) {
+    const std::vector<GridMonitor> placed = monitors();
+    const std::optional<LayoutPoint> at = to_layout(placed, point);
+    return at ? at->monitor->density() : 1.0;
 }
 
 scan::Image WlrootsCapture::capture_area(const scan::Region& area) {

@@ -24,6 +24,8 @@ class WlrootsCapture : public ScreenCapture {
 
     scan::Region screen_area() override;
     scan::Image capture_area(const scan::Region& area) override;
+    // Screen pixels per logical unit on the output that shows `point` (1 where none does).
+    double density_at(scan::ScreenPoint point);
 
   private:
     class SharedMemory;

@@ -13,7 +13,9 @@ class WlrootsSession : public DesktopSession {
     explicit WlrootsSession(std::shared_ptr<const OwnWindowPixels> own_windows)
         : capture_(connection_),
           pointer_(connection_),
-          own_windows_(capture_, std::move(own_windows)) {}
+          own_windows_(
+              capture_, [this](scan::ScreenPoint point) { return capture_.density_at(point); },
+              std::move(own_windows)) {}
 
     ScreenCapture& capture() override { return capture_; }
     Pointer& pointer() override { return pointer_; }
