@@ -39,6 +39,7 @@ DesktopChoice choose_desktop() {
 #if GLIMMERTAP_WITH_WLROOTS
         if (wlroots_offered()) {
             use_toolkit_platform("wayland");
+            leave_decorations_to_compositor();
             return {DesktopKind::wlroots, {}};
         }
 #endif

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -28,20 +29,43 @@ constexpr wl_registry_listener global_names{note_global, ignore_removal};
 
 }  // namespace
 
-bool wlroots_offered() {
+namespace {
+
+// The names of the globals that the compositor of this session offers; empty when it
+// cannot be reached.
+std::set<std::string> offered_globals() {
+    std::set<std::string> offered;
     wl_display* display = wl_display_connect(nullptr);
     if (display == nullptr) {
-        return false;
+        return offered;
     }
-    std::set<std::string> offered;
     wl_registry* registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &global_names, &offered);
-    const bool answered = wl_display_roundtrip(display) >= 0;
+    if (wl_display_roundtrip(display) < 0) {
+        offered.clear();
+    }
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
-    return answered && offered.contains(zwlr_screencopy_manager_v1_interface.name) &&
+    return offered;
+}
+
+}  // namespace
+
+bool wlroots_offered() {
+    const std::set<std::string> offered = offered_globals();
+    return offered.contains(zwlr_screencopy_manager_v1_interface.name) &&
            offered.contains(zwlr_virtual_pointer_manager_v1_interface.name) &&
            offered.contains(zxdg_output_manager_v1_interface.name);
+}
+
+void leave_decorations_to_compositor() {
+    // The toolkit (Qt 6.4) loads its OpenGL window integration, and with it the system's
+    // software renderer (about 50 MB resident: LLVM, Mesa), only to ask whether it may draw
+    // window frames itself. A compositor that offers server-side decorations draws them,
+    // and the toolkit then draws none anyway. A setting of the user's own is kept.
+    if (offered_globals().contains("zxdg_decoration_manager_v1")) {
+        setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
+    }
 }
 
 WlrootsDesktop::WlrootsDesktop()

@@ -47,4 +47,8 @@ class WlrootsDesktop : public Desktop {
 // backend needs: the screen copy, the virtual pointer and the outputs' layout.
 bool wlroots_offered();
 
+// Has the toolkit leave the windows' frames to the compositor where it draws them. Call
+// before the application object is made.
+void leave_decorations_to_compositor();
+
 }  // namespace platform
