@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <pipewire/pipewire.h>
@@ -89,11 +90,45 @@ void on_param_changed(void* data, std::uint32_t id, const spa_pod* param) {
     settle_video_format(stream->stream, id, param, stream->format);
 }
 
+// A buffer's pixels, readable while this lives. Buffers in shared memory files are mapped
+// only while a frame is copied: each holds a whole monitor's frame, and mapped for good
+// they stay resident in this process as long as the session lasts, however seldom the
+// screen changes.
+class MappedPlane {
+  public:
+    explicit MappedPlane(const spa_data& plane) {
+        if (plane.data != nullptr) {
+            data_ = static_cast<const std::uint8_t*>(plane.data);
+        } else if (plane.type == SPA_DATA_MemFd && plane.fd >= 0 && plane.maxsize > 0) {
+            size_ = static_cast<std::size_t>(plane.mapoffset) + plane.maxsize;
+            mapping_ = mmap(nullptr, size_, PROT_READ, MAP_SHARED, static_cast<int>(plane.fd), 0);
+            if (mapping_ != MAP_FAILED) {
+                data_ = static_cast<const std::uint8_t*>(mapping_) + plane.mapoffset;
+            }
+        }
+    }
+    ~MappedPlane() {
+        if (mapping_ != MAP_FAILED) {
+            munmap(mapping_, size_);
+        }
+    }
+    MappedPlane(const MappedPlane&) = delete;
+    MappedPlane& operator=(const MappedPlane&) = delete;
+
+    const std::uint8_t* data() const { return data_; }
+
+  private:
+    void* mapping_ = MAP_FAILED;
+    std::size_t size_ = 0;
+    const std::uint8_t* data_ = nullptr;
+};
+
 // The newest buffer that holds pixels is copied; buffers that carry only news of the
 // cursor or of damage leave the last picture standing.
 void on_process(void* data) {
     auto* stream = static_cast<Stream*>(data);
     QImage latest;
+    pw_buffer* newest = nullptr;
     while (pw_buffer* buffer = pw_stream_dequeue_buffer(stream->stream)) {
         const spa_buffer* spa = buffer->buffer;
         const auto* header = static_cast<const spa_meta_header*>(
@@ -102,19 +137,32 @@ void on_process(void* data) {
         const bool corrupted =
             (header != nullptr && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0) ||
             (plane.chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0;
-        if (!corrupted && plane.data != nullptr && plane.chunk->size > 0 && plane.maxsize > 0) {
-            const int stride = plane.chunk->stride > 0
-                                   ? plane.chunk->stride
-                                   : static_cast<int>(stream->format.size.width) * 4;
-            const auto* pixels =
-                static_cast<const std::uint8_t*>(plane.data) + plane.chunk->offset % plane.maxsize;
-            if (static_cast<std::uint64_t>(stride) * stream->format.size.height <=
-                plane.maxsize - plane.chunk->offset % plane.maxsize) {
-                latest = copy_frame(pixels, stream->format, stride);
-            }
+        if (corrupted || plane.chunk->size == 0 || plane.maxsize == 0) {
+            pw_stream_queue_buffer(stream->stream, buffer);
+            continue;
         }
-        pw_stream_queue_buffer(stream->stream, buffer);
+        // Only the newest is read: older ones go back unread.
+        if (newest != nullptr) {
+            pw_stream_queue_buffer(stream->stream, newest);
+        }
+        newest = buffer;
     }
+    if (newest == nullptr) {
+        return;
+    }
+    const spa_data& plane = newest->buffer->datas[0];
+    const MappedPlane mapped(plane);
+    if (mapped.data() != nullptr) {
+        const int stride = plane.chunk->stride > 0
+                               ? plane.chunk->stride
+                               : static_cast<int>(stream->format.size.width) * 4;
+        const std::uint32_t offset = plane.chunk->offset % plane.maxsize;
+        if (static_cast<std::uint64_t>(stride) * stream->format.size.height <=
+            plane.maxsize - offset) {
+            latest = copy_frame(mapped.data() + offset, stream->format, stride);
+        }
+    }
+    pw_stream_queue_buffer(stream->stream, newest);
     if (!latest.isNull()) {
         stream->remote->screen->set_frame(stream->index, std::move(latest));
     }
@@ -204,11 +252,8 @@ PipeWireStreams::PipeWireStreams(int fd, const std::vector<std::uint32_t>& nodes
             spa_pod_builder builder{};
             spa_pod_builder_init(&builder, buffer, sizeof buffer);
             const spa_pod* params[1] = {video_formats(builder)};
-            const int result =
-                pw_stream_connect(stream->stream, PW_DIRECTION_INPUT, nodes[i],
-                                  static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT |
-                                                               PW_STREAM_FLAG_MAP_BUFFERS),
-                                  params, 1);
+            const int result = pw_stream_connect(stream->stream, PW_DIRECTION_INPUT, nodes[i],
+                                                 PW_STREAM_FLAG_AUTOCONNECT, params, 1);
             streams_.push_back(std::move(stream));
             if (result < 0) {
                 remote_->ended(std::string("cannot read the screen cast of a monitor: ") +

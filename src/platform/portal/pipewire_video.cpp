@@ -18,7 +18,11 @@ void ask_for_readable_buffers(pw_stream* stream) {
     const spa_pod* params[2];
     spa_pod_frame frame{};
     spa_pod_builder_push_object(&builder, &frame, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
-    spa_pod_builder_add(&builder, SPA_PARAM_BUFFERS_dataType,
+    // Two buffers, where the compositor allows: each holds a whole monitor's frame, mapped
+    // into this process, and a reader that copies a frame and gives its buffer back at once
+    // needs no more. mutter offers sixteen by default: 16 x 8 MB for one 1920x1080 monitor.
+    spa_pod_builder_add(&builder, SPA_PARAM_BUFFERS_buffers, SPA_POD_CHOICE_RANGE_Int(2, 1, 16),
+                        SPA_PARAM_BUFFERS_dataType,
                         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr)),
                         0);
     params[0] = static_cast<const spa_pod*>(spa_pod_builder_pop(&builder, &frame));

@@ -78,7 +78,7 @@ struct BufferDeleter {
 
 }  // namespace
 
-// The shared memory the compositor copies into: one file, grown as needed.
+// The shared memory the compositor copies into: one file, as large as the largest frame.
 class WlrootsCapture::SharedMemory {
   public:
     SharedMemory() : fd_(memfd_create("glimmertap-screen", MFD_CLOEXEC)) {
@@ -97,19 +97,35 @@ class WlrootsCapture::SharedMemory {
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
 
+    // At least `size`.
     void reserve(std::size_t size) {
-        if (size <= size_) {
-            return;
+        if (size > size_) {
+            resize(size);
         }
+    }
+    // About `size` at most: after the outputs changed to smaller modes, the pages of the
+    // larger frames go back to the system instead of staying in the file. A frame's rows may
+    // be padded: a quarter more is kept.
+    void shrink(std::size_t size) {
+        if (size_ > size + size / 4) {
+            resize(size);
+        }
+    }
+
+    int fd() const { return fd_; }
+    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(data_); }
+
+  private:
+    void resize(std::size_t size) {
         if (data_ != nullptr) {
             munmap(data_, size_);
             data_ = nullptr;
             size_ = 0;
         }
         if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-            throw scan::Failure(std::string("cannot grow the shared memory for the screen: ") +
+            throw scan::Failure(std::string("cannot size the shared memory for the screen: ") +
                                     std::strerror(errno),
-                                "не удалось увеличить общую память для снимка экрана");
+                                "не удалось задать размер общей памяти для снимка экрана");
         }
         void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
         if (data == MAP_FAILED) {
@@ -121,10 +137,6 @@ class WlrootsCapture::SharedMemory {
         size_ = size;
     }
 
-    int fd() const { return fd_; }
-    const std::uint8_t* data() const { return static_cast<const std::uint8_t*>(data_); }
-
-  private:
     int fd_;
     void* data_ = nullptr;
     std::size_t size_ = 0;
@@ -174,6 +186,12 @@ scan::Image WlrootsCapture::capture_area(const scan::Region& area) {
     // text at all.
     scan::Image image = scan::make_image_for_overwrite(area.width, area.height);
     pixSetAllArbitrary(image.get(), scan::rgb_pixel(0, 0, 0));
+    std::size_t largest = 0;  // the largest frame the outputs give now
+    for (const GridMonitor& monitor : placed) {
+        largest = std::max(
+            largest, std::size_t{4} * monitor.layout.pixel_width * monitor.layout.pixel_height);
+    }
+    memory_->shrink(largest);
     for (const GridMonitor& monitor : placed) {
         capture_monitor(monitor, area, image.get());
     }
