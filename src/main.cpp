@@ -67,6 +67,12 @@ int main(int argc, char** argv) {
             }).detach();
         });
     window->show();
+    // Loading the engine takes a few tenths of a second: done while the user looks at the
+    // window, the first Start reads the screen at once.
+    std::thread([engines] {
+        engines->preload();
+        platform::release_freed_memory();
+    }).detach();
     // The toolkit and Xlib end the process with exit() when the display goes away, while a
     // worker may be in a cycle: end at once instead, as at the end below.
     platform::end_at_once_on_exit("glimmertap: the connection to the display was lost\n");

@@ -32,6 +32,15 @@ std::optional<EngineShelf::Lease> EngineShelf::take(const std::function<bool()>&
     }
 }
 
+void EngineShelf::preload() {
+    try {
+        // Lent to no worker: it goes back to the shelf at once.
+        take([] { return false; });
+    } catch (const std::exception&) {
+        // The first worker loads it again and reports why it cannot.
+    }
+}
+
 void EngineShelf::give_back(std::unique_ptr<Recogniser> engine) {
     {
         const std::lock_guard lock(mutex_);

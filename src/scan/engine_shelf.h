@@ -46,6 +46,11 @@ class EngineShelf {
     // `still_wanted` turns false while waiting. Throws as Recogniser does.
     std::optional<Lease> take(const std::function<bool()>& still_wanted);
 
+    // Loads the engine now, on the calling thread, unless it is loaded or lent already, so
+    // that the first Start finds it ready. A failure is left for the first worker to meet
+    // and report.
+    void preload();
+
   private:
     void give_back(std::unique_ptr<Recogniser> engine);
 

@@ -13,6 +13,7 @@ struct CommandLineCase {
     int exit_code;
     const char* output;  // what standard output holds (a part of it)
     const char* error;   // what standard error holds (a part of it)
+    friend void PrintTo(const CommandLineCase& line, std::ostream* out) { *out << line.name; }
 };
 
 class CommandLine : public testing::TestWithParam<CommandLineCase> {};

@@ -45,5 +45,40 @@ TEST(EngineShelf, FailedLoadingLeavesTheShelfFree) {
     }
 }
 
+// The data is checked before each loading; a check that fails keeps the engine from being
+// loaded, and the next worker checks again (the user may have mended the data meanwhile).
+TEST(EngineShelf, CheckedDataIsLoadedAndFailedChecksAreMadeAgain) {
+    int checks = 0;
+    bool sound = false;
+    EngineShelf shelf("", [&] {
+        ++checks;
+        if (!sound) {
+            throw Failure("damaged", "повреждены");
+        }
+    });
+    EXPECT_THROW(shelf.take([] { return true; }), Failure);
+    EXPECT_THROW(shelf.take([] { return true; }), Failure);
+    EXPECT_EQ(checks, 2);
+    sound = true;
+    EXPECT_TRUE(shelf.take([] { return true; }).has_value());
+    EXPECT_TRUE(shelf.take([] { return true; }).has_value());
+    EXPECT_EQ(checks, 3) << "a loaded engine is not checked again";
+}
+
+// Loaded ahead, the engine is the one the first worker gets; a preload that fails leaves
+// the failure for the worker to report.
+TEST(EngineShelf, PreloadedEngineServesTheFirstWorker) {
+    int checks = 0;
+    EngineShelf shelf("", [&] { ++checks; });
+    shelf.preload();
+    EXPECT_EQ(checks, 1);
+    EXPECT_TRUE(shelf.take([] { return true; }).has_value());
+    EXPECT_EQ(checks, 1) << "the engine was loaded twice";
+
+    EngineShelf failing("", [] { throw Failure("damaged", "повреждены"); });
+    failing.preload();
+    EXPECT_THROW(failing.take([] { return true; }), Failure);
+}
+
 }  // namespace
 }  // namespace scan

@@ -184,17 +184,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Start and Stop pressed as fast as a hand can, and workers stopped in the middle of an
 // endless wait: none of them can click again, so none keeps its thread, its connection to
-// the display or its engine. Five seconds later the program holds what one ordinary
-// scanning run left.
+// the display or its engine. Five seconds later the program holds what ordinary scanning
+// runs left. (After the first run alone the allocator may have returned more to the system
+// than it does after later ones: the second run's figure is the one that later runs keep.)
 TEST(DesktopProgramFaults, StormsAndLongWaitsLeaveWhatOneRunLeaves) {
     SceneProcess scene(word_scene);
     ProgramProcess program;
     const pid_t pid = program.process().pid();
-    program.press("start_button");
-    ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", 20s))
-        << program.process().error_output();
-    program.press("stop_button");
-    std::this_thread::sleep_for(5s);
+    for (int run = 0; run < 2; ++run) {
+        program.press("start_button");
+        ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", 20s))
+            << program.process().error_output();
+        program.press("stop_button");
+        std::this_thread::sleep_for(5s);
+    }
     const Usage one_run = usage_of(pid);
 
     auto expect_as_one_run = [&](const char* what) {
