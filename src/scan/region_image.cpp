@@ -94,13 +94,14 @@ Channels split_region(const Pix* screen, const Region& region) {
     return planes;
 }
 
-// A source row weighed across: each phase from the pixels k and k + 1, exact.
+// A source row weighed across: each phase from the pixels k and k + 1, exact, plus 8. The
+// weights down add up to 16, so the 8 becomes the 128 that rounds the result.
 void interpolate_across(const Byte* source, std::uint16_t* out, int source_width) {
     for (int p = 0; p < region_scale; ++p) {
         const Weights w = phase_weights[p];
         std::uint16_t* phase = out + static_cast<std::ptrdiff_t>(p) * source_width;
         for (int k = 0; k < source_width; ++k) {
-            phase[k] = static_cast<std::uint16_t>(w.near * source[k] + w.far * source[k + 1]);
+            phase[k] = static_cast<std::uint16_t>(w.near * source[k] + w.far * source[k + 1] + 8);
         }
     }
 }
@@ -115,8 +116,7 @@ std::uint64_t interpolate_down(const std::uint16_t* upper, const std::uint16_t* 
         const int end = std::min(count, start + 256);
         std::uint16_t part = 0;
         for (int i = start; i < end; ++i) {
-            const auto weighed =
-                static_cast<std::uint16_t>(w.near * upper[i] + w.far * lower[i] + 128);
+            const auto weighed = static_cast<std::uint16_t>(w.near * upper[i] + w.far * lower[i]);
             out[i] = static_cast<Byte>(weighed >> 8);
             part = static_cast<std::uint16_t>(part + out[i]);
         }
@@ -127,7 +127,7 @@ std::uint64_t interpolate_down(const std::uint16_t* upper, const std::uint16_t* 
 
 // The region enlarged three times, and the sum of each channel over it. Leptonica rounds
 // once, after weighing four source pixels with the products of the two axes' weights; that
-// splits into a step across, exact (at most 16 * 255), and one down, rounded (at most
+// splits into a step across, exact (at most 16 * 255 + 8), and one down, rounded (at most
 // 16 * 16 * 255 + 128), both in 16 bits. Across comes first, once for each source row,
 // which serves up to six enlarged rows.
 PhasePlanes enlarge(const Pix* screen, const Region& region, std::array<std::uint64_t, 3>& sums) {
