@@ -142,9 +142,26 @@ std::string first_difference(const Image& a, const Image& b) {
     return {};
 }
 
+// Every size from 1x1 up to 24x5.
+std::vector<std::pair<int, int>> many_sizes() {
+    std::vector<std::pair<int, int>> sizes;
+    for (int width = 1; width <= 24; ++width) {
+        for (int height = 1; height <= 5; ++height) {
+            sizes.emplace_back(width, height);
+        }
+    }
+    return sizes;
+}
+
 TEST(RegionImage, EnlargementIsLeptonicasLinearInterpolationToTheBit) {
-    for (const auto& [width, height] :
-         std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {1, 3}, {7, 5}, {10, 10}, {400, 200}}) {
+    std::vector<std::pair<int, int>> sizes{{1, 1},   {2, 1},     {1, 3},    {7, 5},
+                                           {10, 10}, {400, 200}, {1920, 2}, {3, 1080}};
+    const auto more = many_sizes();
+    sizes.insert(sizes.end(), more.begin(), more.end());
+    // The largest screen a display server can describe (16-bit sizes), across and down:
+    // every position of an enlarged column and row that a region can have.
+    sizes.insert(sizes.end(), {{65535, 1}, {1, 65535}});
+    for (const auto& [width, height] : sizes) {
         const Image image = random_image(width, height, static_cast<unsigned>(width * 31 + height));
         const Image ours = enlarge_image(image.get(), 3);
         const Image theirs{pixScaleLI(image.get(), 3.f, 3.f)};
@@ -166,13 +183,70 @@ TEST(RegionImage, PreparationIsTheStepsInOrder) {
                                            {120, 90, {5, 5, 7, 1}},
                                            {120, 90, {60, 3, 2, 2}},
                                            {800, 400, {33, 17, 400, 200}},
-                                           {5600, 3, {10, 0, 5500, 3}}}) {
+                                           {5600, 3, {10, 0, 5500, 3}},
+                                           {120, 90, {100, 70, 20, 20}},
+                                           {120, 90, {0, 79, 17, 11}},
+                                           {120, 90, {103, 0, 17, 9}},
+                                           {120, 90, {0, 0, 1, 90}},
+                                           {120, 90, {0, 89, 120, 1}}}) {
         const Image screen = random_image(c.screen_width, c.screen_height,
                                           static_cast<unsigned>(c.region.width + c.region.x));
         EXPECT_EQ(first_difference(prepare_region_image(screen.get(), c.region),
                                    testing_support::prepare_step_by_step(screen.get(), c.region)),
                   "")
             << c.region.x << "," << c.region.y << " " << c.region.width << "x" << c.region.height;
+    }
+}
+
+// Every width and height up to a few dozen, at the screen's top-left and bottom-right
+// corners and inside it: the preparation works on rows of a region's enlarged columns
+// grouped by their place between two source columns, and on parts of rows at a time.
+TEST(RegionImage, PreparationIsTheStepsInOrderAtManySizes) {
+    const Image screen = random_image(1930, 1090, 11);
+    for (const auto& [width, height] : many_sizes()) {
+        for (const auto& [x, y] :
+             {std::pair{0, 0}, std::pair{1930 - width, 1090 - height}, std::pair{5, 3}}) {
+            const Region region{x, y, width, height};
+            EXPECT_EQ(first_difference(prepare_region_image(screen.get(), region),
+                                       testing_support::prepare_step_by_step(screen.get(), region)),
+                      "")
+                << x << "," << y << " " << width << "x" << height;
+        }
+    }
+}
+
+// The largest screens a display server can describe, one pixel high or wide: every
+// position of an enlarged column and row a region can have.
+TEST(RegionImage, PreparationIsTheStepsInOrderOnTheLargestScreens) {
+    for (const auto& [width, height] : {std::pair{65535, 1}, std::pair{1, 65535}}) {
+        const Image screen = random_image(width, height, 3);
+        const Region region{0, 0, width, height};
+        EXPECT_EQ(first_difference(prepare_region_image(screen.get(), region),
+                                   testing_support::prepare_step_by_step(screen.get(), region)),
+                  "")
+            << width << "x" << height;
+    }
+}
+
+// Regions of one grey with a small square of another, whose contrast shows the mean: the
+// sums for the mean at their largest (white), at none (black), and in between, on rows
+// long and short.
+TEST(RegionImage, PreparationIsTheStepsInOrderOnNearlyFlatRegions) {
+    for (const int grey : {255, 0, 128}) {
+        Image screen = make_image(700, 12);
+        pixSetAllArbitrary(screen.get(), rgb_pixel(grey, grey, grey));
+        const int other = (grey + 100) % 256;
+        for (int y = 4; y < 8; ++y) {
+            for (int x = 5; x < 11; ++x) {
+                pixSetRGBPixel(screen.get(), x, y, other, other / 2, other);
+            }
+        }
+        for (const Region& region : std::vector<Region>{{0, 0, 700, 12}, {3, 3, 17, 5}}) {
+            EXPECT_EQ(first_difference(prepare_region_image(screen.get(), region),
+                                       testing_support::prepare_step_by_step(screen.get(), region)),
+                      "")
+                << "grey " << grey << ", " << region.width << "x" << region.height;
+        }
     }
 }
 
