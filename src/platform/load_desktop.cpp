@@ -57,7 +57,7 @@ DesktopChoice wayland_desktop(const std::set<std::string>& globals) {
 #if GLIMMERTAP_WITH_WLROOTS
     if (wlroots_offered(globals)) {
         use_toolkit_platform("wayland");
-        return {DesktopKind::wlroots, {}};
+        return {DesktopKind::wlroots, {}, {}};
     }
 #endif
     // The window can still be shown, natively or through Xwayland, but Xwayland shows an X
@@ -96,7 +96,7 @@ std::optional<DesktopChoice> connect_to(const std::string& platform, std::string
 #if GLIMMERTAP_WITH_X11
         if (x11_display_opens()) {
             use_toolkit_platform("xcb");
-            return DesktopChoice{DesktopKind::x11, {}};
+            return DesktopChoice{DesktopKind::x11, {}, {}};
         }
 #endif
         failures +=
@@ -126,7 +126,8 @@ DesktopChoice choose_desktop() {
                     setting +
                         " is not a desktop this program can read and click on: it works "
                         "on X11 (xcb) and on Wayland (wayland); set one of them, or unset "
-                        "QT_QPA_PLATFORM to let the program choose"};
+                        "QT_QPA_PLATFORM to let the program choose",
+                    {}};
         }
         std::string failures;
         for (const std::string& platform : requested) {
@@ -135,7 +136,8 @@ DesktopChoice choose_desktop() {
             }
         }
         return {DesktopKind::none,
-                "no display could be opened as " + setting + " asks: " + failures};
+                "no display could be opened as " + setting + " asks: " + failures,
+                {}};
     }
     // A Wayland session first; its variables may be stale, so X11 when no compositor answers.
     std::string failures;
@@ -147,7 +149,7 @@ DesktopChoice choose_desktop() {
     if (auto choice = connect_to("xcb", failures)) {
         return *choice;
     }
-    return {DesktopKind::none, "no display could be opened: " + failures};
+    return {DesktopKind::none, "no display could be opened: " + failures, {}};
 }
 
 std::unique_ptr<Desktop> load_desktop(const DesktopChoice& choice) {
