@@ -242,6 +242,11 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     set_consent("cancel");
     program->press("start_button");
     expect_stopped_with("screen sharing was not allowed", 20s);
+    // The window tells it in Russian, like everything it shows.
+    const std::string shown = program->tooltip("status_label");
+    for (const char* word : {"разрешён", "спросит"}) {
+        EXPECT_NE(shown.find(word), std::string::npos) << shown;
+    }
     EXPECT_TRUE(program_streams().empty());
     EXPECT_TRUE(scene->presses().empty());
 

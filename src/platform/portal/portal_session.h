@@ -14,11 +14,13 @@
 #include <string>
 
 #include "platform/portal/monitor_streams.h"
+#include "scan/failure.h"
 
 namespace platform {
 
 class PipeWireStreams;
 class SharedScreen;
+struct PortalAnswer;
 
 // One remote desktop session with its screen cast, at the desktop portal: every monitor
 // shared, the pointer handed over, the user asked once in the desktop's own dialog. It
@@ -59,17 +61,17 @@ class PortalSession : public QObject, public std::enable_shared_from_this<Portal
     // Whether the portal has left the bus (its going is told by a signal that may come
     // after a call's failure).
     bool portal_left() const;
-    static std::string portal_gone_reason();
+    static scan::Failure portal_gone_reason();
 
     // Calls a portal method that answers with a Response; `granted` gets the results of a
-    // granted one, any other answer ends the session with `refused_reason(answer)`.
+    // granted one, any other answer ends the session with `failed_reason(answer)`.
     void request(const QString& interface, const QString& method, const QVariantList& arguments,
                  std::optional<std::chrono::milliseconds> limit,
-                 std::function<std::string(const QString& detail)> failed_reason,
+                 std::function<scan::Failure(const PortalAnswer& answer)> failed_reason,
                  std::function<void(const QVariantMap& results)> granted);
     // The session is over: workers are told why, the portal's session is closed, the
     // streams are dropped.
-    void end(const std::string& reason);
+    void end(const scan::Failure& reason);
 
     QDBusConnection bus_;
     std::shared_ptr<SharedScreen> screen_;
