@@ -257,6 +257,31 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     EXPECT_EQ(sessions_asked(), asked + 2);
 }
 
+// GNOME's dialog grants the screen without the pointer unless the user switches on remote
+// interaction, which starts off. The program cannot click then: it says what to switch on, in
+// Russian in the window and in English on standard error, closes that session, and the next
+// Start asks again.
+TEST_F(ProgramOnGnome, AGrantWithoutThePointerSaysWhatToSwitchOnAndStartAsksAgain) {
+    const int asked = sessions_asked();
+    set_consent("screen-only");
+    program->press("start_button");
+    expect_stopped_with("the desktop shared the screen without the pointer", 20s);
+    EXPECT_NE(program->process().error_output().find("switch on \"Allow Remote Interaction\""),
+              std::string::npos);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program_streams().empty(); }, 5000))
+        << "the session without the pointer was not closed";
+    const std::string shown = program->tooltip("status_label");
+    for (const char* word : {"включите", "взаимодействие"}) {
+        EXPECT_NE(shown.find(word), std::string::npos) << shown;
+    }
+    EXPECT_TRUE(scene->presses().empty());
+
+    set_consent("grant");
+    program->press("start_button");
+    next_click();
+    EXPECT_EQ(sessions_asked(), asked + 2);
+}
+
 // The scene on a monitor at scale 2 in GNOME's default layout (with_mutter --scales 2,1):
 // the stream's size is the monitor's pixels, the toolkit's window counts units of two of
 // them. The word is read in the frame's pixels and clicked in them, exactly where the scene

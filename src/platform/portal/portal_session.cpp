@@ -212,11 +212,16 @@ void PortalSession::start() {
 void PortalSession::open_remote(const QVariantMap& started) {
     StartResults results = read_start_results(started);
     if ((results.devices & portal_pointer_device) == 0) {
-        end(
-            scan::Failure("the desktop shares the screen but did not hand over the pointer, so "
-                          "the program cannot click",
-                          "рабочий стол показывает экран, но не передал управление указателем, "
-                          "и программа не может нажимать"));
+        // GNOME's dialog grants the screen alone unless its remote interaction switch,
+        // which starts off, is on. The session is closed; the next Start asks again.
+        end(scan::Failure(
+            "the desktop shared the screen without the pointer, so the program cannot click: "
+            "in the desktop's dialog, switch on \"Allow Remote Interaction\" (remote control "
+            "of the pointer) before you allow access; Start asks again",
+            "рабочий стол дал доступ к экрану без управления указателем, и программа не может "
+            "нажимать: в окне запроса рабочего стола включите «Разрешить удалённое "
+            "взаимодействие» (управление указателем), а потом дайте доступ; «Запустить» "
+            "спросит снова"));
         return;
     }
     if (results.streams.empty()) {

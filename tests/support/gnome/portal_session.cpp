@@ -43,6 +43,7 @@ void PortalSession::start(const QDBusMessage& call) {
         return;
     }
     const quint32 consent = consent_response();
+    withhold_pointer_ = consent_withholds_pointer();
     if (consent != 0) {
         qInfo("test portal: %s refused with response %u", qPrintable(handle_), consent);
         reply_start(consent);
@@ -102,6 +103,9 @@ void PortalSession::reply_start(quint32 response) {
         }
         results.insert(QStringLiteral("streams"), QVariant::fromValue(streams));
         if (remote_desktop_) {
+            if (withhold_pointer_) {
+                device_types &= ~device_pointer;
+            }
             results.insert(QStringLiteral("devices"), device_types);
         }
     }

@@ -64,6 +64,7 @@ class PortalSession : public QObject {
     bool remote_desktop_;
     State state_ = State::selecting;
     MutterSession* mutter_ = nullptr;
+    bool withhold_pointer_ = false;  // granted without the pointer
     QDBusMessage start_call_;
 };
 
