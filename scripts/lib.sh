@@ -14,7 +14,7 @@ BUILD_PACKAGES=(
     libgtest-dev libgmock-dev
     fonts-liberation x11-utils
     libwayland-dev wayland-protocols librust-wayland-protocols-dev
-    libpipewire-0.3-dev
+    libpipewire-0.3-dev qt6-base-private-dev
 )
 
 # What the tests and the headless demonstration need on top: the X servers, the engine's

@@ -11,11 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 #include <set>
 
 #include "control_window.h"
+#include "foreign_handle.h"
 #include "full_screen_scene.h"
 #include "mutter_program.h"
 #include "support/found_line.h"
@@ -52,13 +54,26 @@ std::set<quint32> pipewire_nodes(const QString& media_class, const QString& name
     return ids;
 }
 
+// What the test portal backend has written to its log so far.
+QString portal_log() {
+    QFile log(qEnvironmentVariable("GLIMMERTAP_SESSION_LOGS") + QStringLiteral("/test-portal.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 // How many remote desktop sessions the test portal backend has been asked to create.
 int sessions_asked() {
-    QFile log(qEnvironmentVariable("GLIMMERTAP_SESSION_LOGS") + QStringLiteral("/test-portal.log"));
-    if (!log.open(QIODevice::ReadOnly)) {
-        return -1;
+    return static_cast<int>(
+        portal_log().count(QStringLiteral("test portal: remote desktop session")));
+}
+
+// The parent windows the test portal backend was given with each Start, in order.
+QStringList parent_windows() {
+    QStringList windows;
+    const QRegularExpression line(QStringLiteral("starts with the parent window \"([^\"]*)\""));
+    for (auto found = line.globalMatch(portal_log()); found.hasNext();) {
+        windows.append(found.next().captured(1));
     }
-    return static_cast<int>(log.readAll().count("test portal: remote desktop session"));
+    return windows;
 }
 
 // What the test portal answers the next Start with (see gnome/consent.h).
@@ -171,6 +186,22 @@ TEST_F(ProgramOnGnome, ClicksTheWordsCentreOnAnotherMonitor) {
     EXPECT_EQ(second.y, found.y);
     EXPECT_EQ(scene->presses().size(), 2u);
     EXPECT_TRUE(program->wait_for_label("count_label", "Кликов: 2"));
+}
+
+// The desktop's dialog belongs to the program's window: the portal is given the handle that
+// the compositor exported for it.
+TEST_F(ProgramOnGnome, TheDesktopsDialogBelongsToTheProgramsWindow) {
+    const qsizetype before = parent_windows().size();
+    program->press("start_button");
+    next_click();
+    const QStringList windows = parent_windows();
+    ASSERT_EQ(windows.size(), before + 1);
+    const QString parent = windows.constLast();
+    ASSERT_TRUE(parent.startsWith(QLatin1String("wayland:"))) << parent.toStdString();
+    EXPECT_TRUE(compositor_knows_handle(parent.mid(8)))
+        << parent.toStdString() << " names no window of the compositor";
+    EXPECT_FALSE(compositor_knows_handle(parent.mid(8) + QStringLiteral("0")))
+        << "a handle that names nothing passes too";
 }
 
 TEST_F(ProgramOnGnome, StopKeepsTheSessionAndTheNextStartAsksNoMore) {

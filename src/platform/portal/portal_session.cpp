@@ -13,6 +13,7 @@
 
 #include <unistd.h>
 
+#include "platform/portal/parent_window.h"
 #include "platform/portal/pipewire_streams.h"
 #include "platform/portal/portal_request.h"
 #include "platform/portal/shared_screen.h"
@@ -186,10 +187,13 @@ void PortalSession::select_sources() {
 }
 
 void PortalSession::start() {
-    // The user is asked now, in the desktop's own dialog: as long as that takes.
+    // The user is asked now, in the desktop's own dialog, which belongs to the window where
+    // Start was pressed: as long as that takes.
+    parent_ = std::make_unique<ParentWindow>(program_window());
     request(
         remote_desktop, QStringLiteral("Start"),
-        {QVariant::fromValue(QDBusObjectPath(handle_)), QString(), QVariantMap()}, std::nullopt,
+        {QVariant::fromValue(QDBusObjectPath(handle_)), parent_->handle(), QVariantMap()},
+        std::nullopt,
         [](const PortalAnswer& answer) {
             if (answer.outcome == PortalAnswer::Outcome::cancelled) {
                 return scan::Failure(
@@ -363,6 +367,7 @@ void PortalSession::end(const scan::Failure& reason) {
     screen_->end(reason);
     first_frames_.stop();
     streams_.reset();
+    parent_.reset();
     if (!handle_.isEmpty() && !closed_) {
         closed_ = true;
         bus_.asyncCall(QDBusMessage::createMethodCall(portal_service, handle_, session_interface,

@@ -18,6 +18,7 @@
 
 namespace platform {
 
+class ParentWindow;
 class PipeWireStreams;
 class SharedScreen;
 struct PortalAnswer;
@@ -76,7 +77,8 @@ class PortalSession : public QObject, public std::enable_shared_from_this<Portal
     QDBusConnection bus_;
     std::shared_ptr<SharedScreen> screen_;
     QString handle_;
-    bool closed_ = false;  // the portal's session is closed, or closing
+    bool closed_ = false;                   // the portal's session is closed, or closing
+    std::unique_ptr<ParentWindow> parent_;  // named to the portal, for as long as it asks
     std::unique_ptr<PipeWireStreams> streams_;
     QTimer first_frames_;
 };
