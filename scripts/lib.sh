@@ -25,7 +25,7 @@ TEST_PACKAGES=(
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     openbox tint2 picom
     sway qt6-wayland xwayland grim
-    mutter pipewire pipewire-bin wireplumber xdg-desktop-portal dbus-daemon libglib2.0-bin
+    mutter pipewire pipewire-bin wireplumber xdg-desktop-portal dbus-daemon libglib2.0-bin systemd
 )
 
 # What building and checking the Debian package needs (scripts/package, scripts/check-package):

@@ -69,7 +69,7 @@ int sessions_asked() {
 // The parent windows the test portal backend was given with each Start, in order.
 QStringList parent_windows() {
     QStringList windows;
-    const QRegularExpression line(QStringLiteral("starts with the parent window \"([^\"]*)\""));
+    const QRegularExpression line(QStringLiteral("starts; parent window: ([^\n]*)"));
     for (auto found = line.globalMatch(portal_log()); found.hasNext();) {
         windows.append(found.next().captured(1));
     }
@@ -202,6 +202,23 @@ TEST_F(ProgramOnGnome, TheDesktopsDialogBelongsToTheProgramsWindow) {
         << parent.toStdString() << " names no window of the compositor";
     EXPECT_FALSE(compositor_knows_handle(parent.mid(8) + QStringLiteral("0")))
         << "a handle that names nothing passes too";
+}
+
+// Started as a child of this test, outside any unit of its own (as from a plain shell), the
+// program is known to the portal by its id all the same, and the desktop's dialog names it:
+// the systemd user manager moved it into a scope named for it.
+TEST_F(ProgramOnGnome, ThePortalKnowsTheProgramByItsIdHoweverItWasStarted) {
+    if (!qEnvironmentVariableIsSet("GLIMMERTAP_USER_MANAGER")) {
+        GTEST_SKIP() << "no systemd user manager in this session (with_mutter --user-manager)";
+    }
+    program->press("start_button");
+    next_click();
+    const QString log = portal_log();
+    const qsizetype last = log.lastIndexOf(QStringLiteral("test portal: remote desktop session"));
+    ASSERT_GE(last, 0);
+    const QString line = log.mid(last, log.indexOf(QLatin1Char('\n'), last) - last);
+    EXPECT_TRUE(line.endsWith(QStringLiteral("for \"io.github.glimmertap.Glimmertap\"")))
+        << line.toStdString();
 }
 
 TEST_F(ProgramOnGnome, StopKeepsTheSessionAndTheNextStartAsksNoMore) {

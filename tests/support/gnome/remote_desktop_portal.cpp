@@ -38,8 +38,9 @@ uint RemoteDesktopPortal::Start(const QDBusObjectPath& /*handle*/,
                                 const QDBusObjectPath& session_handle, const QString& /*app_id*/,
                                 const QString& parent_window, const QVariantMap& /*options*/,
                                 const QDBusMessage& message, QVariantMap& /*results*/) {
-    // The window the desktop's dialog would belong to, as a test reads it.
-    qInfo("test portal: %s starts with the parent window \"%s\"", qPrintable(session_handle.path()),
+    // The window the desktop's dialog would belong to, as a test reads it: the rest of the
+    // line (a handle may hold any printable character).
+    qInfo("test portal: %s starts; parent window: %s", qPrintable(session_handle.path()),
           qPrintable(parent_window));
     PortalSession* session = sessions_->find(session_handle.path());
     if (session == nullptr || !session->remote_desktop()) {
