@@ -355,6 +355,47 @@ TEST_F(ProgramOnGnomeAtScale2, ClicksTheWordsCentreInTheFramesPixels) {
     EXPECT_NEAR(found.y, word.centre_y(), 2);
 }
 
+// The scene on the first monitor, the program's window on the second. A portal that takes a
+// click within a stream from the corner of the last stream it started (KDE's, with_mutter
+// --portal-like kde) is reached back to the first monitor all the same.
+class ProgramBesideTheSceneOnTheFirstMonitor : public ProgramOnGnome {
+  protected:
+    std::size_t program_monitor() const override { return 1; }
+    int scene_screen() const override { return 0; }
+};
+
+TEST_F(ProgramBesideTheSceneOnTheFirstMonitor, ClicksTheWordsCentre) {
+    program->press("start_button");
+    const FoundLine found = next_click();
+    EXPECT_EQ(found.text, "пропустить");
+    EXPECT_EQ(scene->presses().at(0), (scan::ScreenPoint{found.x, found.y}));
+    const testing_support::Box word = scene->word("Пропустить");
+    EXPECT_NEAR(found.x, word.centre_x(), 2);
+    EXPECT_NEAR(found.y, word.centre_y(), 2);
+}
+
+// One monitor (with_mutter --monitors 1920x1080): the scene full screen, the program's window
+// opened over it, away from the word (mutter places new windows from the top left).
+TEST(ProgramOnOneMonitor, ClicksTheWordsCentreBesideItsWindow) {
+    TestSeat seat;
+    ASSERT_EQ(seat.monitors().size(), 1u) << "with_mutter --monitors gives one";
+    FullScreenScene scene(seat, 0, {"--text", "1500,850,24,Пропустить"});
+    MutterProgram program(seat);
+    const testing_support::Box word = scene.word("Пропустить");
+    ASSERT_FALSE(program.window().intersects(QRect(word.x, word.y, word.width, word.height)))
+        << "the program's window covers the word";
+    program.press("start_button");
+    const auto line = program.process().wait_for_prefix("Найдено:", 40s);
+    ASSERT_TRUE(line.has_value()) << program.process().error_output();
+    const auto found = parse_found(*line);
+    ASSERT_TRUE(found.has_value()) << *line;
+    const auto presses = scene.presses(1, 5s);
+    ASSERT_EQ(presses.size(), 1u) << "the scene saw no press";
+    EXPECT_EQ(presses[0], (scan::ScreenPoint{found->x, found->y}));
+    EXPECT_NEAR(found->x, word.centre_x(), 2);
+    EXPECT_NEAR(found->y, word.centre_y(), 2);
+}
+
 // The copy outside the region, below, comes first in the engine's reading order: without
 // the region, it would be the one clicked. The overlay covers each monitor with a window of its
 // own; the positions it receives are put on the grid through the toolkit's screens before any

@@ -9,6 +9,8 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <utility>
 
 #include <unistd.h>
@@ -53,6 +55,16 @@ scan::Failure step_failed(const std::string& english, const std::string& russian
                           const PortalAnswer& answer) {
     const auto [english_detail, russian_detail] = answer_detail(answer);
     return scan::Failure(english + ": " + english_detail, russian + ": " + russian_detail);
+}
+
+// The screens as the toolkit has them, for a portal that does not say where its streams'
+// monitors are.
+std::vector<ToolkitScreen> toolkit_screens() {
+    std::vector<ToolkitScreen> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back({screen->geometry(), screen->devicePixelRatio()});
+    }
+    return screens;
 }
 
 }  // namespace
@@ -257,7 +269,7 @@ void PortalSession::open_remote(const QVariantMap& started) {
                 for (const StreamPlace& place : streams) {
                     nodes.push_back(place.node_id);
                 }
-                screen_->begin_streams(streams);
+                screen_->begin_streams(streams, toolkit_screens());
                 const std::shared_ptr<SharedScreen> screen = screen_;
                 try {
                     // Called on PipeWire's thread: workers learn at once, the rest is undone
@@ -290,41 +302,51 @@ void PortalSession::click(const StreamTarget& target,
         done->set_exception(std::make_exception_ptr(*screen_->end_reason()));
         return;
     }
-    // Motion, press, release: each after the portal has taken the one before. A click the
-    // portal refuses ends the session: it would refuse every other one too.
-    using Step = std::pair<const char*, const char*>;
-    auto failed = [this, done](Step what, const QDBusError& error) {
+    // Motion, press, release: each after the portal has taken the one before.
+    auto steps = std::make_shared<std::vector<ClickStep>>();
+    steps->push_back({QStringLiteral("NotifyPointerMotionAbsolute"),
+                      {target.node_id, target.x, target.y},
+                      "move the pointer",
+                      "переместить указатель"});
+    if (target.then_by) {
+        steps->push_back({QStringLiteral("NotifyPointerMotion"),
+                          {target.then_by->x(), target.then_by->y()},
+                          "move the pointer",
+                          "переместить указатель"});
+    }
+    steps->push_back({QStringLiteral("NotifyPointerButton"),
+                      {button_left, 1u},
+                      "press the button",
+                      "нажать кнопку"});
+    steps->push_back({QStringLiteral("NotifyPointerButton"),
+                      {button_left, 0u},
+                      "release the button",
+                      "отпустить кнопку"});
+    send_steps(steps, 0, done);
+}
+
+void PortalSession::send_steps(const std::shared_ptr<std::vector<ClickStep>>& steps,
+                               std::size_t next, const std::shared_ptr<std::promise<void>>& done) {
+    if (next == steps->size()) {
+        done->set_value();
+        return;
+    }
+    const ClickStep& step = (*steps)[next];
+    notify(step.method, step.arguments, [this, steps, next, done](const QDBusError& error) {
+        if (!error.isValid()) {
+            send_steps(steps, next + 1, done);
+            return;
+        }
+        // A click the portal refuses ends the session: it would refuse every other one too.
+        const ClickStep& failed = (*steps)[next];
         const std::string why = text(error.message());
-        end(portal_left()
-                ? portal_gone_reason()
-                : scan::Failure(
-                      std::string("the desktop portal refused to ") + what.first + ": " + why,
-                      std::string("портал рабочего стола отказался ") + what.second + ": " + why));
+        end(portal_left() ? portal_gone_reason()
+                          : scan::Failure(std::string("the desktop portal refused to ") +
+                                              failed.english + ": " + why,
+                                          std::string("портал рабочего стола отказался ") +
+                                              failed.russian + ": " + why));
         done->set_exception(std::make_exception_ptr(*screen_->end_reason()));
-    };
-    notify(QStringLiteral("NotifyPointerMotionAbsolute"), {target.node_id, target.x, target.y},
-           [this, done, failed](const QDBusError& moved) {
-               if (moved.isValid()) {
-                   failed({"move the pointer", "переместить указатель"}, moved);
-                   return;
-               }
-               notify(QStringLiteral("NotifyPointerButton"), {button_left, 1u},
-                      [this, done, failed](const QDBusError& pressed) {
-                          if (pressed.isValid()) {
-                              failed({"press the button", "нажать кнопку"}, pressed);
-                              return;
-                          }
-                          notify(
-                              QStringLiteral("NotifyPointerButton"), {button_left, 0u},
-                              [done, failed](const QDBusError& released) {
-                                  if (released.isValid()) {
-                                      failed({"release the button", "отпустить кнопку"}, released);
-                                      return;
-                                  }
-                                  done->set_value();
-                              });
-                      });
-           });
+    });
 }
 
 void PortalSession::notify(const QString& method, const QVariantList& arguments,

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/portal/monitor_streams.h"
 #include "scan/failure.h"
@@ -56,7 +57,17 @@ class PortalSession : public QObject, public std::enable_shared_from_this<Portal
     void select_sources();
     void start();
     void open_remote(const QVariantMap& started);
+    // One call of a click, and what it does in a user's words.
+    struct ClickStep {
+        QString method;
+        QVariantList arguments;
+        const char* english;
+        const char* russian;
+    };
     void click(const StreamTarget& target, const std::shared_ptr<std::promise<void>>& done);
+    // Sends steps[next] and, once the portal has taken it, the ones after it.
+    void send_steps(const std::shared_ptr<std::vector<ClickStep>>& steps, std::size_t next,
+                    const std::shared_ptr<std::promise<void>>& done);
     void notify(const QString& method, const QVariantList& arguments,
                 std::function<void(const QDBusError& error)> replied);
     // Whether the portal has left the bus (its going is told by a signal that may come

@@ -21,9 +21,10 @@ bool wait_for_result(std::future<void>& result, const StillWanted& still_wanted,
 
 SharedScreen::SharedScreen(ClickSender send_click) : send_click_(std::move(send_click)) {}
 
-void SharedScreen::begin_streams(std::vector<StreamPlace> places) {
+void SharedScreen::begin_streams(std::vector<StreamPlace> places,
+                                 const std::vector<ToolkitScreen>& screens) {
     const std::lock_guard lock(mutex_);
-    streams_.emplace(std::move(places));
+    streams_.emplace(std::move(places), screens);
 }
 
 void SharedScreen::set_frame(std::size_t index, QImage frame) {

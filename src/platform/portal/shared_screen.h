@@ -37,8 +37,10 @@ class SharedScreen {
 
     explicit SharedScreen(ClickSender send_click);
 
-    // UI thread: the portal started the session with these streams.
-    void begin_streams(std::vector<StreamPlace> places);
+    // UI thread: the portal started the session with these streams; `screens` are the
+    // toolkit's, for a portal that does not say where the monitors are.
+    void begin_streams(std::vector<StreamPlace> places,
+                       const std::vector<ToolkitScreen>& screens = {});
     // PipeWire's thread: the latest picture of stream `index` (Format_RGB32). The session is
     // sharing once every stream has sent one.
     void set_frame(std::size_t index, QImage frame);

@@ -77,7 +77,8 @@ void RemoteDesktopPortal::NotifyPointerMotionAbsolute(const QDBusObjectPath& ses
                                                       const QDBusMessage& message) {
     // mutter names a stream by its object path where the portal uses the PipeWire node id.
     PortalSession* session = sessions_->find(session_handle.path());
-    const QString path = session != nullptr ? session->stream_path(stream) : QString();
+    const auto [path, at] = session != nullptr ? session->motion_target(stream, QPointF(x, y))
+                                               : std::pair<QString, QPointF>();
     if (path.isEmpty()) {
         message.setDelayedReply(true);
         QDBusConnection::sessionBus().send(message.createErrorReply(
@@ -85,7 +86,7 @@ void RemoteDesktopPortal::NotifyPointerMotionAbsolute(const QDBusObjectPath& ses
         return;
     }
     forward(session_handle, device_pointer, QStringLiteral("NotifyPointerMotionAbsolute"),
-            {path, x, y}, message);
+            {path, at.x(), at.y()}, message);
 }
 
 void RemoteDesktopPortal::NotifyPointerButton(const QDBusObjectPath& session_handle,
