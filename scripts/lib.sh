@@ -14,18 +14,22 @@ BUILD_PACKAGES=(
     libgtest-dev libgmock-dev
     fonts-liberation x11-utils
     libwayland-dev wayland-protocols librust-wayland-protocols-dev
-    libpipewire-0.3-dev
+    libpipewire-0.3-dev qt6-base-private-dev plasma-wayland-protocols
 )
 
 # What the tests and the headless demonstration need on top: the X servers, the engine's
 # command line to compare with, the Russian locale's sources, xrandr for two monitors,
-# Xwayland and grim (the sway tests' X server and screenshots).
+# Xwayland and grim (the sway tests' X server and screenshots), headless GNOME and KDE with
+# their portals (KDE's dialog needs the Qt 5 Wayland plugin and Plasma's QML pieces), and
+# systemd for a private user manager.
 TEST_PACKAGES=(
     xvfb tesseract-ocr locales
     xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
     openbox tint2 picom
     sway qt6-wayland xwayland grim
-    mutter pipewire pipewire-bin wireplumber xdg-desktop-portal dbus-daemon libglib2.0-bin
+    mutter pipewire pipewire-bin wireplumber xdg-desktop-portal dbus-daemon libglib2.0-bin systemd
+    kwin-wayland xdg-desktop-portal-kde qtwayland5 plasma-workspace qml-module-org-kde-kirigami2
+    qml-module-qtquick-controls2 qml-module-qtquick-layouts
 )
 
 # What building and checking the Debian package needs (scripts/package, scripts/check-package):

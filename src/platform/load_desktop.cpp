@@ -22,8 +22,10 @@
 #endif
 #if GLIMMERTAP_WITH_PORTAL
 #include <QDBusConnection>
+#include <QGuiApplication>
 
 #include "platform/portal/portal_desktop.h"
+#include "platform/portal/portal_identity.h"
 #include "platform/portal/portal_offer.h"
 #endif
 
@@ -164,6 +166,8 @@ std::unique_ptr<Desktop> load_desktop(const DesktopChoice& choice) {
 #endif
 #if GLIMMERTAP_WITH_PORTAL
         case DesktopKind::portal: {
+            // Known by its id before the portal first hears of it, so that its dialog names it.
+            introduce_to_portal(QDBusConnection::sessionBus(), QGuiApplication::desktopFileName());
             const std::string missing = missing_portal(QDBusConnection::sessionBus());
             if (missing.empty()) {
                 return std::make_unique<PortalDesktop>();

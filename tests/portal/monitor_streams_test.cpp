@@ -68,6 +68,9 @@ TEST_P(MonitorStreamsLayout, CaptureShowsEachFramesPixelsWhereTheGridPutsThem) {
 }
 
 TEST_P(MonitorStreamsLayout, ClicksGoToTheStreamThatShowsThePointInItsFramePixels) {
+    if (!streams.placed_by_portal()) {
+        GTEST_SKIP() << "a portal that says no positions is clicked its own way (ClicksOnKde)";
+    }
     for (const auto& [point, shown] : GetParam().points) {
         SCOPED_TRACE(testing::Message() << point.x << "," << point.y);
         const std::optional<StreamTarget> target = streams.target_of(point);
@@ -155,6 +158,110 @@ TEST(MonitorStreams, ANewFrameOfAnotherSizeMovesTheMonitorsAfterIt) {
     EXPECT_EQ(previous.size(), QSize(10, 10));
     EXPECT_EQ(streams.grid()[1].area, (scan::Region{30, 0, 10, 10}));
 }
+
+// KDE's portal gives each stream its size in pixels and no position: the streams go where
+// the toolkit has the screens of their sizes, whatever order each lists them in.
+struct ToolkitCase {
+    const char* name;
+    std::vector<QSize> sizes;  // the streams', which are their frames' too
+    std::vector<ToolkitScreen> screens;
+    std::vector<scan::Region> areas;  // expected on the grid
+};
+
+class StreamsOnToolkitScreens : public testing::TestWithParam<ToolkitCase> {};
+
+TEST_P(StreamsOnToolkitScreens, GoWhereTheToolkitHasTheScreenOfTheirSize) {
+    std::vector<StreamPlace> places;
+    for (std::size_t i = 0; i < GetParam().sizes.size(); ++i) {
+        places.push_back({static_cast<std::uint32_t>(i + 1), std::nullopt, GetParam().sizes[i]});
+    }
+    MonitorStreams streams(places, GetParam().screens);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const QSize size = GetParam().sizes[i];
+        streams.set_frame(i, telling_frame(static_cast<int>(i), size.width(), size.height()));
+    }
+    EXPECT_FALSE(streams.placed_by_portal());
+    const std::vector<GridMonitor> grid = streams.grid();
+    ASSERT_EQ(grid.size(), GetParam().areas.size());
+    for (std::size_t i = 0; i < grid.size(); ++i) {
+        EXPECT_EQ(grid[i].area, GetParam().areas[i]) << "stream " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, StreamsOnToolkitScreens,
+    testing::Values(ToolkitCase{"listed_the_other_way",
+                                {{20, 24}, {40, 30}},
+                                {{QRect(0, 0, 40, 30), 1}, {QRect(40, 0, 20, 24), 1}},
+                                {{40, 0, 20, 24}, {0, 0, 40, 30}}},
+                    ToolkitCase{"one_above_the_other",
+                                {{40, 30}, {20, 24}},
+                                {{QRect(0, 24, 40, 30), 1}, {QRect(10, 0, 20, 24), 1}},
+                                {{0, 24, 40, 30}, {10, 0, 20, 24}}},
+                    // The toolkit counts a monitor at scale 2 in units of two pixels.
+                    ToolkitCase{"scale_2",
+                                {{40, 30}, {20, 24}},
+                                {{QRect(0, 0, 20, 15), 2}, {QRect(20, 0, 20, 24), 1}},
+                                {{0, 0, 40, 30}, {40, 0, 20, 24}}},
+                    // Screens of one size in the order both list them.
+                    ToolkitCase{"same_sizes",
+                                {{20, 10}, {20, 10}},
+                                {{QRect(20, 0, 20, 10), 1}, {QRect(0, 0, 20, 10), 1}},
+                                {{20, 0, 20, 10}, {0, 0, 20, 10}}},
+                    // No screen of a stream's size: side by side, as listed.
+                    ToolkitCase{"no_match",
+                                {{20, 24}, {40, 30}},
+                                {{QRect(0, 0, 40, 30), 1}, {QRect(40, 0, 30, 24), 1}},
+                                {{0, 0, 20, 24}, {20, 0, 40, 30}}}),
+    [](const testing::TestParamInfo<ToolkitCase>& param) { return std::string(param.param.name); });
+
+// KDE's portal (5.27) moves the pointer to a point given within a stream from the top-left
+// corner of the last stream it started, whichever stream is named, and in the compositor's
+// units; later versions keep to the stream named. A click goes within the last stream, and
+// from there by a relative motion, which both take alike.
+struct KdeClickCase {
+    const char* name;
+    scan::ScreenPoint point;  // on the grid
+    StreamTarget expected;
+};
+
+class ClicksOnKde : public testing::TestWithParam<KdeClickCase> {};
+
+TEST_P(ClicksOnKde, GoWithinTheLastStreamAndOnByARelativeMotion) {
+    // A monitor at scale 2 (80x60 pixels, 40x30 in the compositor), then one at scale 1 to
+    // its right, listed last.
+    MonitorStreams streams({{11, std::nullopt, QSize(80, 60)}, {12, std::nullopt, QSize(20, 24)}},
+                           {{QRect(0, 0, 40, 30), 2}, {QRect(40, 0, 20, 24), 1}});
+    streams.set_frame(0, telling_frame(0, 80, 60));
+    streams.set_frame(1, telling_frame(1, 20, 24));
+    const std::optional<StreamTarget> target = streams.target_of(GetParam().point);
+    ASSERT_TRUE(target.has_value());
+    const StreamTarget& expected = GetParam().expected;
+    EXPECT_EQ(target->node_id, expected.node_id);
+    EXPECT_DOUBLE_EQ(target->x, expected.x);
+    EXPECT_DOUBLE_EQ(target->y, expected.y);
+    ASSERT_EQ(target->then_by.has_value(), expected.then_by.has_value());
+    if (expected.then_by) {
+        EXPECT_DOUBLE_EQ(target->then_by->x(), expected.then_by->x());
+        EXPECT_DOUBLE_EQ(target->then_by->y(), expected.then_by->y());
+    }
+    // Where the pointer lands, in the compositor's units, by the rule of 5.27.
+    const QPointF lands =
+        QPointF(40, 0) + QPointF(target->x, target->y) + target->then_by.value_or(QPointF());
+    const QPointF aimed = GetParam().point.x < 80
+                              ? QPointF(GetParam().point.x / 2.0, GetParam().point.y / 2.0)
+                              : QPointF(GetParam().point.x - 80 + 40, GetParam().point.y);
+    EXPECT_EQ(lands, aimed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ClicksOnKde,
+    testing::Values(KdeClickCase{"on_the_last_stream", {85, 7}, {12, 5, 7, std::nullopt}},
+                    KdeClickCase{"on_another_stream", {30, 10}, {12, 0, 5, QPointF(-25, 0)}},
+                    KdeClickCase{"below_the_last_stream", {60, 50}, {12, 0, 23, QPointF(-10, 2)}}),
+    [](const testing::TestParamInfo<KdeClickCase>& param) {
+        return std::string(param.param.name);
+    });
 
 struct ScreenCase {
     const char* name;

@@ -11,11 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 #include <set>
 
 #include "control_window.h"
+#include "foreign_handle.h"
 #include "full_screen_scene.h"
 #include "mutter_program.h"
 #include "support/found_line.h"
@@ -52,13 +54,26 @@ std::set<quint32> pipewire_nodes(const QString& media_class, const QString& name
     return ids;
 }
 
+// What the test portal backend has written to its log so far.
+QString portal_log() {
+    QFile log(qEnvironmentVariable("GLIMMERTAP_SESSION_LOGS") + QStringLiteral("/test-portal.log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 // How many remote desktop sessions the test portal backend has been asked to create.
 int sessions_asked() {
-    QFile log(qEnvironmentVariable("GLIMMERTAP_SESSION_LOGS") + QStringLiteral("/test-portal.log"));
-    if (!log.open(QIODevice::ReadOnly)) {
-        return -1;
+    return static_cast<int>(
+        portal_log().count(QStringLiteral("test portal: remote desktop session")));
+}
+
+// The parent windows the test portal backend was given with each Start, in order.
+QStringList parent_windows() {
+    QStringList windows;
+    const QRegularExpression line(QStringLiteral("starts; parent window: ([^\n]*)"));
+    for (auto found = line.globalMatch(portal_log()); found.hasNext();) {
+        windows.append(found.next().captured(1));
     }
-    return static_cast<int>(log.readAll().count("test portal: remote desktop session"));
+    return windows;
 }
 
 // What the test portal answers the next Start with (see gnome/consent.h).
@@ -173,6 +188,39 @@ TEST_F(ProgramOnGnome, ClicksTheWordsCentreOnAnotherMonitor) {
     EXPECT_TRUE(program->wait_for_label("count_label", "Кликов: 2"));
 }
 
+// The desktop's dialog belongs to the program's window: the portal is given the handle that
+// the compositor exported for it.
+TEST_F(ProgramOnGnome, TheDesktopsDialogBelongsToTheProgramsWindow) {
+    const qsizetype before = parent_windows().size();
+    program->press("start_button");
+    next_click();
+    const QStringList windows = parent_windows();
+    ASSERT_EQ(windows.size(), before + 1);
+    const QString parent = windows.constLast();
+    ASSERT_TRUE(parent.startsWith(QLatin1String("wayland:"))) << parent.toStdString();
+    EXPECT_TRUE(compositor_knows_handle(parent.mid(8)))
+        << parent.toStdString() << " names no window of the compositor";
+    EXPECT_FALSE(compositor_knows_handle(parent.mid(8) + QStringLiteral("0")))
+        << "a handle that names nothing passes too";
+}
+
+// Started as a child of this test, outside any unit of its own (as from a plain shell), the
+// program is known to the portal by its id all the same, and the desktop's dialog names it:
+// the systemd user manager moved it into a scope named for it.
+TEST_F(ProgramOnGnome, ThePortalKnowsTheProgramByItsIdHoweverItWasStarted) {
+    if (!qEnvironmentVariableIsSet("GLIMMERTAP_USER_MANAGER")) {
+        GTEST_SKIP() << "no systemd user manager in this session (with_mutter --user-manager)";
+    }
+    program->press("start_button");
+    next_click();
+    const QString log = portal_log();
+    const qsizetype last = log.lastIndexOf(QStringLiteral("test portal: remote desktop session"));
+    ASSERT_GE(last, 0);
+    const QString line = log.mid(last, log.indexOf(QLatin1Char('\n'), last) - last);
+    EXPECT_TRUE(line.endsWith(QStringLiteral("for \"io.github.glimmertap.Glimmertap\"")))
+        << line.toStdString();
+}
+
 TEST_F(ProgramOnGnome, StopKeepsTheSessionAndTheNextStartAsksNoMore) {
     const int asked = sessions_asked();
     const pid_t pid = program->process().pid();
@@ -242,6 +290,11 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     set_consent("cancel");
     program->press("start_button");
     expect_stopped_with("screen sharing was not allowed", 20s);
+    // The window tells it in Russian, like everything it shows.
+    const std::string shown = program->tooltip("status_label");
+    for (const char* word : {"разрешён", "спросит"}) {
+        EXPECT_NE(shown.find(word), std::string::npos) << shown;
+    }
     EXPECT_TRUE(program_streams().empty());
     EXPECT_TRUE(scene->presses().empty());
 
@@ -249,6 +302,31 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     program->press("start_button");
     next_click();
     EXPECT_EQ(scene->presses().size(), 1u);
+    EXPECT_EQ(sessions_asked(), asked + 2);
+}
+
+// GNOME's dialog grants the screen without the pointer unless the user switches on remote
+// interaction, which starts off. The program cannot click then: it says what to switch on, in
+// Russian in the window and in English on standard error, closes that session, and the next
+// Start asks again.
+TEST_F(ProgramOnGnome, AGrantWithoutThePointerSaysWhatToSwitchOnAndStartAsksAgain) {
+    const int asked = sessions_asked();
+    set_consent("screen-only");
+    program->press("start_button");
+    expect_stopped_with("the desktop shared the screen without the pointer", 20s);
+    EXPECT_NE(program->process().error_output().find("switch on \"Allow Remote Interaction\""),
+              std::string::npos);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program_streams().empty(); }, 5000))
+        << "the session without the pointer was not closed";
+    const std::string shown = program->tooltip("status_label");
+    for (const char* word : {"включите", "взаимодействие"}) {
+        EXPECT_NE(shown.find(word), std::string::npos) << shown;
+    }
+    EXPECT_TRUE(scene->presses().empty());
+
+    set_consent("grant");
+    program->press("start_button");
+    next_click();
     EXPECT_EQ(sessions_asked(), asked + 2);
 }
 
@@ -275,6 +353,47 @@ TEST_F(ProgramOnGnomeAtScale2, ClicksTheWordsCentreInTheFramesPixels) {
     const testing_support::Box word = scene->word("Пропустить");
     EXPECT_NEAR(found.x, word.centre_x(), 2);
     EXPECT_NEAR(found.y, word.centre_y(), 2);
+}
+
+// The scene on the first monitor, the program's window on the second. A portal that takes a
+// click within a stream from the corner of the last stream it started (KDE's, with_mutter
+// --portal-like kde) is reached back to the first monitor all the same.
+class ProgramBesideTheSceneOnTheFirstMonitor : public ProgramOnGnome {
+  protected:
+    std::size_t program_monitor() const override { return 1; }
+    int scene_screen() const override { return 0; }
+};
+
+TEST_F(ProgramBesideTheSceneOnTheFirstMonitor, ClicksTheWordsCentre) {
+    program->press("start_button");
+    const FoundLine found = next_click();
+    EXPECT_EQ(found.text, "пропустить");
+    EXPECT_EQ(scene->presses().at(0), (scan::ScreenPoint{found.x, found.y}));
+    const testing_support::Box word = scene->word("Пропустить");
+    EXPECT_NEAR(found.x, word.centre_x(), 2);
+    EXPECT_NEAR(found.y, word.centre_y(), 2);
+}
+
+// One monitor (with_mutter --monitors 1920x1080): the scene full screen, the program's window
+// opened over it, away from the word (mutter places new windows from the top left).
+TEST(ProgramOnOneMonitor, ClicksTheWordsCentreBesideItsWindow) {
+    TestSeat seat;
+    ASSERT_EQ(seat.monitors().size(), 1u) << "with_mutter --monitors gives one";
+    FullScreenScene scene(seat, 0, {"--text", "1500,850,24,Пропустить"});
+    MutterProgram program(seat);
+    const testing_support::Box word = scene.word("Пропустить");
+    ASSERT_FALSE(program.window().intersects(QRect(word.x, word.y, word.width, word.height)))
+        << "the program's window covers the word";
+    program.press("start_button");
+    const auto line = program.process().wait_for_prefix("Найдено:", 40s);
+    ASSERT_TRUE(line.has_value()) << program.process().error_output();
+    const auto found = parse_found(*line);
+    ASSERT_TRUE(found.has_value()) << *line;
+    const auto presses = scene.presses(1, 5s);
+    ASSERT_EQ(presses.size(), 1u) << "the scene saw no press";
+    EXPECT_EQ(presses[0], (scan::ScreenPoint{found->x, found->y}));
+    EXPECT_NEAR(found->x, word.centre_x(), 2);
+    EXPECT_NEAR(found->y, word.centre_y(), 2);
 }
 
 // The copy outside the region, below, comes first in the engine's reading order: without

@@ -69,11 +69,12 @@ TEST_F(SharedScreenTest, AWaitingWorkerStopsWhenNoLongerWanted) {
 
 TEST_F(SharedScreenTest, AnEndedSessionGivesItsFirstReasonToEveryUse) {
     share_two_monitors();
-    screen.end("the desktop ended the screen sharing session");
-    screen.end("the program is closing");
+    screen.end(scan::Failure("the desktop ended the screen sharing session", "завершён"));
+    screen.end(scan::Failure("the program is closing", "закрывается"));
     EXPECT_TRUE(screen.ended());
     EXPECT_FALSE(screen.sharing());
-    EXPECT_EQ(screen.end_reason(), "the desktop ended the screen sharing session");
+    ASSERT_TRUE(screen.end_reason().has_value());
+    EXPECT_STREQ(screen.end_reason()->what(), "the desktop ended the screen sharing session");
     const std::vector<std::function<void()>> uses{
         [&] { screen.wait_until_sharing(always); },
         [&] { screen.screen_area(); },
@@ -88,8 +89,9 @@ TEST_F(SharedScreenTest, AnEndedSessionGivesItsFirstReasonToEveryUse) {
         try {
             use();
             ADD_FAILURE() << "no error after the end";
-        } catch (const std::runtime_error& error) {
+        } catch (const scan::Failure& error) {
             EXPECT_STREQ(error.what(), "the desktop ended the screen sharing session");
+            EXPECT_EQ(error.russian(), "завершён") << "the window shows the reason in Russian";
         }
     }
     EXPECT_TRUE(screen.monitors().empty());
@@ -102,13 +104,13 @@ TEST_F(SharedScreenTest, AWaitingWorkerLearnsWhySharingNeverBegan) {
     std::thread worker([&] {
         try {
             screen.wait_until_sharing(always);
-        } catch (const std::runtime_error& error) {
-            reason = error.what();
+        } catch (const scan::Failure& error) {
+            reason = error.russian();
         }
     });
-    screen.end("screen sharing was refused by the desktop");
+    screen.end(scan::Failure("screen sharing was refused by the desktop", "отказано"));
     worker.join();
-    EXPECT_EQ(reason, "screen sharing was refused by the desktop");
+    EXPECT_EQ(reason, "отказано");
 }
 
 TEST_F(SharedScreenTest, ClicksAimAtTheMonitorThatShowsThePoint) {
@@ -116,30 +118,31 @@ TEST_F(SharedScreenTest, ClicksAimAtTheMonitorThatShowsThePoint) {
     EXPECT_EQ(screen.target_of({9, 3}).node_id, 12u);
     EXPECT_EQ(screen.target_of({9, 3}).x, 1);
     // Below the smaller monitor no monitor shows anything.
-    EXPECT_THROW(screen.target_of({9, 5}), std::runtime_error);
+    EXPECT_THROW(screen.target_of({9, 5}), scan::Failure);
 }
 
 TEST(WaitForResult, EndsWithTheResultOrWhenNoLongerWanted) {
     std::promise<void> never_set;
     std::future<void> pending = never_set.get_future();
     EXPECT_FALSE(wait_for_result(
-        pending, [] { return false; }, std::nullopt, "late"));
+        pending, [] { return false; }, std::nullopt, scan::Failure("late", "поздно")));
     EXPECT_THROW(wait_for_result(
-                     pending, [] { return true; }, std::chrono::milliseconds(0), "late"),
-                 std::runtime_error);
+                     pending, [] { return true; }, std::chrono::milliseconds(0),
+                     scan::Failure("late", "поздно")),
+                 scan::Failure);
 
     std::promise<void> failed;
     failed.set_exception(std::make_exception_ptr(std::runtime_error("refused")));
     std::future<void> refused = failed.get_future();
     EXPECT_THROW(wait_for_result(
-                     refused, [] { return true; }, std::nullopt, "late"),
+                     refused, [] { return true; }, std::nullopt, scan::Failure("late", "поздно")),
                  std::runtime_error);
 
     std::promise<void> done;
     done.set_value();
     std::future<void> ready = done.get_future();
     EXPECT_TRUE(wait_for_result(
-        ready, [] { return false; }, std::nullopt, "late"));
+        ready, [] { return false; }, std::nullopt, scan::Failure("late", "поздно")));
 }
 
 }  // namespace

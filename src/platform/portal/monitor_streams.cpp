@@ -1,6 +1,7 @@
 #include "platform/portal/monitor_streams.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace platform {
@@ -15,10 +16,49 @@ bool left_to_right(const QRect& a, const QRect& b) {
     return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y();
 }
 
+bool shows_size(const ToolkitScreen& screen, QSize size) {
+    const QSize pixels(static_cast<int>(std::lround(screen.geometry.width() * screen.ratio)),
+                       static_cast<int>(std::lround(screen.geometry.height() * screen.ratio)));
+    return size == pixels || size == screen.geometry.size();
+}
+
+// Each place on the toolkit's screen of its size, the first one not taken; false, with
+// nothing placed, unless every place finds one.
+bool place_on_screens(std::vector<StreamPlace>& places, const std::vector<ToolkitScreen>& screens) {
+    std::vector<bool> taken(screens.size(), false);
+    std::vector<QRect> found;
+    for (const StreamPlace& place : places) {
+        std::size_t i = 0;
+        while (i < screens.size() &&
+               (taken[i] || !place.size || !shows_size(screens[i], *place.size))) {
+            ++i;
+        }
+        if (i == screens.size()) {
+            return false;
+        }
+        taken[i] = true;
+        found.push_back(screens[i].geometry);
+    }
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        places[i].layout = found[i];
+    }
+    return true;
+}
+
 }  // namespace
 
-MonitorStreams::MonitorStreams(std::vector<StreamPlace> places)
-    : places_(std::move(places)), frames_(places_.size()) {}
+MonitorStreams::MonitorStreams(std::vector<StreamPlace> places,
+                               const std::vector<ToolkitScreen>& screens)
+    : places_(std::move(places)), frames_(places_.size()) {
+    placed_by_portal_ = std::all_of(places_.begin(), places_.end(),
+                                    [](const StreamPlace& place) { return place.layout; });
+    if (!placed_by_portal_) {
+        for (StreamPlace& place : places_) {
+            place.layout.reset();
+        }
+        place_on_screens(places_, screens);
+    }
+}
 
 QImage MonitorStreams::set_frame(std::size_t index, QImage frame) {
     std::swap(frames_.at(index), frame);
@@ -108,15 +148,38 @@ QImage MonitorStreams::compose() const {
 
 std::optional<StreamTarget> MonitorStreams::target_of(scan::ScreenPoint point) const {
     const std::vector<GridMonitor> monitors = grid();
-    for (std::size_t i = 0; i < monitors.size(); ++i) {
-        const scan::Region& area = monitors[i].area;
-        if (point.x >= area.x && point.y >= area.y && point.x - area.x < area.width &&
-            point.y - area.y < area.height) {
-            return StreamTarget{places_[i].node_id, static_cast<double>(point.x - area.x),
-                                static_cast<double>(point.y - area.y)};
-        }
+    std::size_t i = 0;
+    while (i < monitors.size() &&
+           !(point.x >= monitors[i].area.x && point.y >= monitors[i].area.y &&
+             point.x - monitors[i].area.x < monitors[i].area.width &&
+             point.y - monitors[i].area.y < monitors[i].area.height)) {
+        ++i;
     }
-    return std::nullopt;
+    if (i == monitors.size()) {
+        return std::nullopt;
+    }
+    const scan::Region& area = monitors[i].area;
+    if (placed_by_portal_) {
+        return StreamTarget{places_[i].node_id, static_cast<double>(point.x - area.x),
+                            static_cast<double>(point.y - area.y), std::nullopt};
+    }
+    // The point in the compositor's units, and the last stream's monitor there.
+    const QRect shown = layout_rect(monitors[i]);
+    const QPointF target(shown.x() + (point.x - area.x) * static_cast<double>(shown.width()) /
+                                         std::max(1, area.width),
+                         shown.y() + (point.y - area.y) * static_cast<double>(shown.height()) /
+                                         std::max(1, area.height));
+    const QRect last = layout_rect(monitors.back());
+    const QPointF on_last(
+        std::clamp(target.x(), static_cast<double>(last.left()), static_cast<double>(last.right())),
+        std::clamp(target.y(), static_cast<double>(last.top()),
+                   static_cast<double>(last.bottom())));
+    std::optional<QPointF> then_by;
+    if (on_last != target) {
+        then_by = target - on_last;
+    }
+    return StreamTarget{places_.back().node_id, on_last.x() - last.x(), on_last.y() - last.y(),
+                        then_by};
 }
 
 const GridMonitor* monitor_of_screen(const std::vector<GridMonitor>& monitors, const QRect& screen,

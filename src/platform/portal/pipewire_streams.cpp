@@ -4,7 +4,6 @@
 #include <QImage>
 #include <cerrno>
 #include <cstring>
-#include <stdexcept>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -13,6 +12,7 @@
 #include <spa/param/video/format-utils.h>
 
 #include "platform/portal/shared_screen.h"
+#include "scan/failure.h"
 
 namespace platform {
 
@@ -76,10 +76,13 @@ void on_state_changed(void* data, pw_stream_state /*old*/, pw_stream_state state
                       const char* error) {
     auto* stream = static_cast<Stream*>(data);
     if (state == PW_STREAM_STATE_ERROR) {
-        stream->remote->ended(std::string("the screen cast of a monitor failed in PipeWire: ") +
-                              (error != nullptr ? error : "no reason given"));
+        const std::string why = error != nullptr ? error : "no reason given";
+        stream->remote->ended(
+            scan::Failure("the screen cast of a monitor failed in PipeWire: " + why,
+                          "трансляция монитора через PipeWire прервалась с ошибкой: " + why));
     } else if (state == PW_STREAM_STATE_UNCONNECTED && stream->connected) {
-        stream->remote->ended("PipeWire disconnected the screen cast of a monitor");
+        stream->remote->ended(scan::Failure("PipeWire disconnected the screen cast of a monitor",
+                                            "PipeWire отключил трансляцию монитора"));
     } else if (state != PW_STREAM_STATE_CONNECTING && state != PW_STREAM_STATE_UNCONNECTED) {
         stream->connected = true;
     }
@@ -172,7 +175,10 @@ void on_global_remove(void* data, std::uint32_t id) {
     auto* remote = static_cast<Remote*>(data);
     for (const std::uint32_t node : remote->nodes) {
         if (node == id) {
-            remote->ended("the desktop stopped sharing a monitor: its screen cast ended");
+            remote->ended(
+                scan::Failure("the desktop stopped sharing a monitor: its screen cast ended",
+                              "рабочий стол перестал показывать монитор: его трансляция "
+                              "закончилась"));
         }
     }
 }
@@ -180,8 +186,9 @@ void on_global_remove(void* data, std::uint32_t id) {
 void on_core_error(void* data, std::uint32_t id, int /*seq*/, int result, const char* message) {
     auto* remote = static_cast<Remote*>(data);
     if (id == PW_ID_CORE) {
-        remote->ended(std::string("the connection to PipeWire failed: ") +
-                      (message != nullptr ? message : std::strerror(-result)));
+        const std::string why = message != nullptr ? message : std::strerror(-result);
+        remote->ended(scan::Failure("the connection to PipeWire failed: " + why,
+                                    "соединение с PipeWire прервалось: " + why));
     }
 }
 
@@ -220,13 +227,14 @@ PipeWireStreams::PipeWireStreams(int fd, const std::vector<std::uint32_t>& nodes
     loop_ = pw_thread_loop_new("glimmertap-screen", nullptr);
     if (loop_ == nullptr) {
         ::close(fd);
-        throw std::runtime_error("cannot start PipeWire's thread");
+        throw scan::Failure("cannot start PipeWire's thread",
+                            "не удаётся запустить поток PipeWire");
     }
     context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
     if (context_ == nullptr) {
         ::close(fd);
         pw_thread_loop_destroy(loop_);
-        throw std::runtime_error("cannot set up PipeWire");
+        throw scan::Failure("cannot set up PipeWire", "не удаётся настроить PipeWire");
     }
     pw_thread_loop_lock(loop_);
     // The portal's remote shows the session's nodes only.
@@ -256,8 +264,9 @@ PipeWireStreams::PipeWireStreams(int fd, const std::vector<std::uint32_t>& nodes
                                                  PW_STREAM_FLAG_AUTOCONNECT, params, 1);
             streams_.push_back(std::move(stream));
             if (result < 0) {
-                remote_->ended(std::string("cannot read the screen cast of a monitor: ") +
-                               std::strerror(-result));
+                const std::string why = std::strerror(-result);
+                remote_->ended(scan::Failure("cannot read the screen cast of a monitor: " + why,
+                                             "не удаётся читать трансляцию монитора: " + why));
             }
         }
     }
@@ -265,8 +274,11 @@ PipeWireStreams::PipeWireStreams(int fd, const std::vector<std::uint32_t>& nodes
     if (remote_->core == nullptr) {
         pw_context_destroy(context_);
         pw_thread_loop_destroy(loop_);
-        throw std::runtime_error(std::string("cannot connect to the screen cast's PipeWire: ") +
-                                 std::strerror(connect_error));
+        const std::string why = std::strerror(connect_error);
+        throw scan::Failure("cannot connect to the screen cast's PipeWire: " + why,
+                            "не удаётся подключиться к PipeWire, через который идёт трансляция "
+                            "экрана: " +
+                                why);
     }
     pw_thread_loop_start(loop_);
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "scan/failure.h"
+
 struct pw_thread_loop;
 struct pw_context;
 struct pw_core;
@@ -22,11 +24,11 @@ class SharedScreen;
 class PipeWireStreams {
   public:
     // Called on PipeWire's thread when a stream can send no more: its node left the remote
-    // (the desktop stopped sharing), it failed, or PipeWire went away. A user's words.
-    using Ended = std::function<void(const std::string& reason)>;
+    // (the desktop stopped sharing), it failed, or PipeWire went away. In a user's words.
+    using Ended = std::function<void(const scan::Failure& reason)>;
 
     // Takes `fd`, the remote's socket. Connects stream i to `nodes[i]` and hands its
-    // frames to `screen` as stream i. Throws std::runtime_error when PipeWire cannot be used.
+    // frames to `screen` as stream i. Throws scan::Failure when PipeWire cannot be used.
     PipeWireStreams(int fd, const std::vector<std::uint32_t>& nodes,
                     std::shared_ptr<SharedScreen> screen, Ended ended);
     ~PipeWireStreams();

@@ -9,10 +9,13 @@
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusUnixFileDescriptor>
-#include <stdexcept>
+#include <QGuiApplication>
+#include <QScreen>
+#include <utility>
 
 #include <unistd.h>
 
+#include "platform/portal/parent_window.h"
 #include "platform/portal/pipewire_streams.h"
 #include "platform/portal/portal_request.h"
 #include "platform/portal/shared_screen.h"
@@ -34,6 +37,36 @@ std::string text(const QString& string) {
     return string.toStdString();
 }
 
+// What an answer other than a grant was, in English and in Russian.
+std::pair<std::string, std::string> answer_detail(const PortalAnswer& answer) {
+    switch (answer.outcome) {
+        case PortalAnswer::Outcome::cancelled:
+            return {"cancelled", "отменено"};
+        case PortalAnswer::Outcome::refused:
+            return {"refused", "отказано"};
+        default:
+            return {text(answer.error), text(answer.error)};
+    }
+}
+
+// A step of the portal that did not go through: `english` and `russian` say which, the
+// answer says how.
+scan::Failure step_failed(const std::string& english, const std::string& russian,
+                          const PortalAnswer& answer) {
+    const auto [english_detail, russian_detail] = answer_detail(answer);
+    return scan::Failure(english + ": " + english_detail, russian + ": " + russian_detail);
+}
+
+// The screens as the toolkit has them, for a portal that does not say where its streams'
+// monitors are.
+std::vector<ToolkitScreen> toolkit_screens() {
+    std::vector<ToolkitScreen> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        screens.push_back({screen->geometry(), screen->devicePixelRatio()});
+    }
+    return screens;
+}
+
 }  // namespace
 
 std::shared_ptr<PortalSession> PortalSession::begin(QDBusConnection bus) {
@@ -51,7 +84,8 @@ std::shared_ptr<PortalSession> PortalSession::begin(QDBusConnection bus) {
                         self->click(target, done);
                     } else {
                         done->set_exception(std::make_exception_ptr(
-                            std::runtime_error("the screen sharing session is gone")));
+                            scan::Failure("the screen sharing session is gone",
+                                          "сеанса общего доступа к экрану больше нет")));
                     }
                 },
                 Qt::QueuedConnection);
@@ -71,20 +105,23 @@ PortalSession::PortalSession(QDBusConnection bus) : bus_(std::move(bus)) {
     first_frames_.setSingleShot(true);
     connect(&first_frames_, &QTimer::timeout, this, [this] {
         if (!screen_->sharing()) {
-            end("no picture came from the shared monitors within " +
-                std::to_string(first_frames_limit.count()) + " s");
+            const std::string limit = std::to_string(first_frames_limit.count());
+            end(scan::Failure(
+                "no picture came from the shared monitors within " + limit + " s",
+                "показанные мониторы не прислали ни одного изображения за " + limit + " с"));
         }
     });
 }
 
 PortalSession::~PortalSession() {
-    end("the screen sharing session was dropped");
+    end(scan::Failure("the screen sharing session was dropped",
+                      "сеанс общего доступа к экрану был прерван"));
 }
 
 void PortalSession::request(const QString& interface, const QString& method,
                             const QVariantList& arguments,
                             std::optional<std::chrono::milliseconds> limit,
-                            std::function<std::string(const QString& detail)> failed_reason,
+                            std::function<scan::Failure(const PortalAnswer& answer)> failed_reason,
                             std::function<void(const QVariantMap& results)> granted) {
     new PortalRequest(
         bus_, interface, method, arguments, limit,
@@ -93,19 +130,10 @@ void PortalSession::request(const QString& interface, const QString& method,
             if (screen_->ended()) {
                 return;
             }
-            switch (answer.outcome) {
-                case PortalAnswer::Outcome::granted:
-                    granted(answer.results);
-                    return;
-                case PortalAnswer::Outcome::cancelled:
-                    end(failed_reason(QStringLiteral("cancelled")));
-                    return;
-                case PortalAnswer::Outcome::refused:
-                    end(failed_reason(QStringLiteral("refused")));
-                    return;
-                case PortalAnswer::Outcome::failed:
-                    end(failed_reason(answer.error));
-                    return;
+            if (answer.outcome == PortalAnswer::Outcome::granted) {
+                granted(answer.results);
+            } else {
+                end(failed_reason(answer));
             }
         },
         this);
@@ -117,8 +145,10 @@ void PortalSession::create_session() {
         // A token of its own for every session: a portal still holding an old session at
         // the same path would refuse the new one.
         {QVariantMap{{QStringLiteral("session_handle_token"), new_portal_token()}}}, step_limit,
-        [](const QString& detail) {
-            return "the desktop portal did not open a remote desktop session: " + text(detail);
+        [](const PortalAnswer& answer) {
+            return step_failed("the desktop portal did not open a remote desktop session",
+                               "портал рабочего стола не открыл сеанс удалённого управления",
+                               answer);
         },
         [this](const QVariantMap& results) {
             // A string in the results, though it names an object.
@@ -128,7 +158,9 @@ void PortalSession::create_session() {
                           ? handle.value<QDBusObjectPath>().path()
                           : handle.toString();
             if (handle_.isEmpty()) {
-                end("the desktop portal opened a remote desktop session without naming it");
+                end(scan::Failure(
+                    "the desktop portal opened a remote desktop session without naming it",
+                    "портал рабочего стола открыл сеанс удалённого управления, не назвав его"));
                 return;
             }
             bus_.connect(portal_service, handle_, session_interface, QStringLiteral("Closed"), this,
@@ -143,8 +175,9 @@ void PortalSession::select_devices() {
         {QVariant::fromValue(QDBusObjectPath(handle_)),
          QVariantMap{{QStringLiteral("types"), portal_pointer_device}}},
         step_limit,
-        [](const QString& detail) {
-            return "the desktop portal does not hand over the pointer: " + text(detail);
+        [](const PortalAnswer& answer) {
+            return step_failed("the desktop portal does not hand over the pointer",
+                               "портал рабочего стола не передаёт управление указателем", answer);
         },
         [this](const QVariantMap&) { select_sources(); });
 }
@@ -158,26 +191,36 @@ void PortalSession::select_sources() {
                      {QStringLiteral("multiple"), true},
                      {QStringLiteral("cursor_mode"), cursor_hidden}}},
         step_limit,
-        [](const QString& detail) {
-            return "the desktop portal does not share the monitors: " + text(detail);
+        [](const PortalAnswer& answer) {
+            return step_failed("the desktop portal does not share the monitors",
+                               "портал рабочего стола не даёт доступа к мониторам", answer);
         },
         [this](const QVariantMap&) { start(); });
 }
 
 void PortalSession::start() {
-    // The user is asked now, in the desktop's own dialog: as long as that takes.
+    // The user is asked now, in the desktop's own dialog, which belongs to the window where
+    // Start was pressed: as long as that takes.
+    parent_ = std::make_unique<ParentWindow>(program_window());
     request(
         remote_desktop, QStringLiteral("Start"),
-        {QVariant::fromValue(QDBusObjectPath(handle_)), QString(), QVariantMap()}, std::nullopt,
-        [](const QString& detail) -> std::string {
-            if (detail == QLatin1String("cancelled")) {
-                return "screen sharing was not allowed: the desktop's dialog was cancelled; "
-                       "Start asks again";
+        {QVariant::fromValue(QDBusObjectPath(handle_)), parent_->handle(), QVariantMap()},
+        std::nullopt,
+        [](const PortalAnswer& answer) {
+            if (answer.outcome == PortalAnswer::Outcome::cancelled) {
+                return scan::Failure(
+                    "screen sharing was not allowed: the desktop's dialog was cancelled; Start "
+                    "asks again",
+                    "доступ к экрану не разрешён: окно запроса рабочего стола закрыто без "
+                    "разрешения; «Запустить» спросит снова");
             }
-            if (detail == QLatin1String("refused")) {
-                return "screen sharing was refused by the desktop; Start asks again";
+            if (answer.outcome == PortalAnswer::Outcome::refused) {
+                return scan::Failure(
+                    "screen sharing was refused by the desktop; Start asks again",
+                    "рабочий стол отказал в доступе к экрану; «Запустить» спросит снова");
             }
-            return "the desktop portal could not start screen sharing: " + text(detail);
+            return step_failed("the desktop portal could not start screen sharing",
+                               "портал рабочего стола не смог открыть доступ к экрану", answer);
         },
         [this](const QVariantMap& results) { open_remote(results); });
 }
@@ -185,12 +228,21 @@ void PortalSession::start() {
 void PortalSession::open_remote(const QVariantMap& started) {
     StartResults results = read_start_results(started);
     if ((results.devices & portal_pointer_device) == 0) {
-        end("the desktop shares the screen but did not hand over the pointer, so the program "
-            "cannot click");
+        // GNOME's dialog grants the screen alone unless its remote interaction switch,
+        // which starts off, is on. The session is closed; the next Start asks again.
+        end(scan::Failure(
+            "the desktop shared the screen without the pointer, so the program cannot click: "
+            "in the desktop's dialog, switch on \"Allow Remote Interaction\" (remote control "
+            "of the pointer) before you allow access; Start asks again",
+            "рабочий стол дал доступ к экрану без управления указателем, и программа не может "
+            "нажимать: в окне запроса рабочего стола включите «Разрешить удалённое "
+            "взаимодействие» (управление указателем), а потом дайте доступ; «Запустить» "
+            "спросит снова"));
         return;
     }
     if (results.streams.empty()) {
-        end("the desktop shared no monitor");
+        end(scan::Failure("the desktop shared no monitor",
+                          "рабочий стол не показал ни одного монитора"));
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(portal_service, portal_path, screen_cast,
@@ -205,15 +257,19 @@ void PortalSession::open_remote(const QVariantMap& started) {
                     return;
                 }
                 if (remote.isError()) {
-                    end("the desktop portal did not open the screen cast's PipeWire remote: " +
-                        text(remote.error().message()));
+                    const std::string why = text(remote.error().message());
+                    end(scan::Failure(
+                        "the desktop portal did not open the screen cast's PipeWire remote: " + why,
+                        "портал рабочего стола не открыл подключение PipeWire для трансляции "
+                        "экрана: " +
+                            why));
                     return;
                 }
                 std::vector<std::uint32_t> nodes;
                 for (const StreamPlace& place : streams) {
                     nodes.push_back(place.node_id);
                 }
-                screen_->begin_streams(streams);
+                screen_->begin_streams(streams, toolkit_screens());
                 const std::shared_ptr<SharedScreen> screen = screen_;
                 try {
                     // Called on PipeWire's thread: workers learn at once, the rest is undone
@@ -221,7 +277,7 @@ void PortalSession::open_remote(const QVariantMap& started) {
                     streams_ = std::make_unique<PipeWireStreams>(
                         ::dup(remote.value().fileDescriptor()), nodes, screen,
                         [screen, weak = weak_from_this(),
-                         app = QCoreApplication::instance()](const std::string& reason) {
+                         app = QCoreApplication::instance()](const scan::Failure& reason) {
                             screen->end(reason);
                             QMetaObject::invokeMethod(
                                 app,
@@ -232,8 +288,8 @@ void PortalSession::open_remote(const QVariantMap& started) {
                                 },
                                 Qt::QueuedConnection);
                         });
-                } catch (const std::exception& error) {
-                    end(error.what());
+                } catch (const scan::Failure& error) {
+                    end(error);
                     return;
                 }
                 first_frames_.start(first_frames_limit);
@@ -243,39 +299,54 @@ void PortalSession::open_remote(const QVariantMap& started) {
 void PortalSession::click(const StreamTarget& target,
                           const std::shared_ptr<std::promise<void>>& done) {
     if (screen_->ended()) {
-        done->set_exception(std::make_exception_ptr(std::runtime_error(screen_->end_reason())));
+        done->set_exception(std::make_exception_ptr(*screen_->end_reason()));
         return;
     }
-    // Motion, press, release: each after the portal has taken the one before. A click the
-    // portal refuses ends the session: it would refuse every other one too.
-    auto failed = [this, done](const char* what, const QDBusError& error) {
+    // Motion, press, release: each after the portal has taken the one before.
+    auto steps = std::make_shared<std::vector<ClickStep>>();
+    steps->push_back({QStringLiteral("NotifyPointerMotionAbsolute"),
+                      {target.node_id, target.x, target.y},
+                      "move the pointer",
+                      "переместить указатель"});
+    if (target.then_by) {
+        steps->push_back({QStringLiteral("NotifyPointerMotion"),
+                          {target.then_by->x(), target.then_by->y()},
+                          "move the pointer",
+                          "переместить указатель"});
+    }
+    steps->push_back({QStringLiteral("NotifyPointerButton"),
+                      {button_left, 1u},
+                      "press the button",
+                      "нажать кнопку"});
+    steps->push_back({QStringLiteral("NotifyPointerButton"),
+                      {button_left, 0u},
+                      "release the button",
+                      "отпустить кнопку"});
+    send_steps(steps, 0, done);
+}
+
+void PortalSession::send_steps(const std::shared_ptr<std::vector<ClickStep>>& steps,
+                               std::size_t next, const std::shared_ptr<std::promise<void>>& done) {
+    if (next == steps->size()) {
+        done->set_value();
+        return;
+    }
+    const ClickStep& step = (*steps)[next];
+    notify(step.method, step.arguments, [this, steps, next, done](const QDBusError& error) {
+        if (!error.isValid()) {
+            send_steps(steps, next + 1, done);
+            return;
+        }
+        // A click the portal refuses ends the session: it would refuse every other one too.
+        const ClickStep& failed = (*steps)[next];
+        const std::string why = text(error.message());
         end(portal_left() ? portal_gone_reason()
-                          : std::string("the desktop portal refused to ") + what + ": " +
-                                text(error.message()));
-        done->set_exception(std::make_exception_ptr(std::runtime_error(screen_->end_reason())));
-    };
-    notify(QStringLiteral("NotifyPointerMotionAbsolute"), {target.node_id, target.x, target.y},
-           [this, done, failed](const QDBusError& moved) {
-               if (moved.isValid()) {
-                   failed("move the pointer", moved);
-                   return;
-               }
-               notify(QStringLiteral("NotifyPointerButton"), {button_left, 1u},
-                      [this, done, failed](const QDBusError& pressed) {
-                          if (pressed.isValid()) {
-                              failed("press the button", pressed);
-                              return;
-                          }
-                          notify(QStringLiteral("NotifyPointerButton"), {button_left, 0u},
-                                 [done, failed](const QDBusError& released) {
-                                     if (released.isValid()) {
-                                         failed("release the button", released);
-                                         return;
-                                     }
-                                     done->set_value();
-                                 });
-                      });
-           });
+                          : scan::Failure(std::string("the desktop portal refused to ") +
+                                              failed.english + ": " + why,
+                                          std::string("портал рабочего стола отказался ") +
+                                              failed.russian + ": " + why));
+        done->set_exception(std::make_exception_ptr(*screen_->end_reason()));
+    });
 }
 
 void PortalSession::notify(const QString& method, const QVariantList& arguments,
@@ -297,13 +368,16 @@ bool PortalSession::portal_left() const {
     return registered.isValid() && !registered.value();
 }
 
-std::string PortalSession::portal_gone_reason() {
-    return "the desktop portal (" + text(portal_service) + ") left the session bus";
+scan::Failure PortalSession::portal_gone_reason() {
+    return scan::Failure(
+        "the desktop portal (" + text(portal_service) + ") left the session bus",
+        "портал рабочего стола (" + text(portal_service) + ") ушёл с сеансовой шины D-Bus");
 }
 
 void PortalSession::on_closed() {
     closed_ = true;
-    end("the desktop ended the screen sharing session");
+    end(scan::Failure("the desktop ended the screen sharing session",
+                      "рабочий стол завершил сеанс общего доступа к экрану"));
 }
 
 void PortalSession::on_portal_gone() {
@@ -311,10 +385,11 @@ void PortalSession::on_portal_gone() {
     end(portal_gone_reason());
 }
 
-void PortalSession::end(const std::string& reason) {
+void PortalSession::end(const scan::Failure& reason) {
     screen_->end(reason);
     first_frames_.stop();
     streams_.reset();
+    parent_.reset();
     if (!handle_.isEmpty() && !closed_) {
         closed_ = true;
         bus_.asyncCall(QDBusMessage::createMethodCall(portal_service, handle_, session_interface,
@@ -329,7 +404,7 @@ void PortalSession::close_now() {
                                                  QStringLiteral("Close")),
                   QDBus::Block, close_limit_ms);
     }
-    end("the program is closing");
+    end(scan::Failure("the program is closing", "программа закрывается"));
 }
 
 }  // namespace platform

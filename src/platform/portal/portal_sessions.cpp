@@ -2,11 +2,11 @@
 
 #include <future>
 #include <optional>
-#include <stdexcept>
 
 #include "platform/own_window_pixels.h"
 #include "platform/portal/screen_sharing.h"
 #include "platform/portal/shared_screen.h"
+#include "scan/failure.h"
 
 namespace platform {
 namespace {
@@ -34,11 +34,12 @@ class PortalPointer : public Pointer {
 
     void click_at(int x, int y) override {
         std::future<void> clicked = screen_->click(screen_->target_of({x, y}));
+        const std::string limit = std::to_string(PortalSessions::click_limit.count());
         wait_for_result(
             clicked, still_wanted_,
             std::chrono::duration_cast<std::chrono::milliseconds>(PortalSessions::click_limit),
-            "the desktop portal did not take a click within " +
-                std::to_string(PortalSessions::click_limit.count()) + " s");
+            scan::Failure("the desktop portal did not take a click within " + limit + " s",
+                          "портал рабочего стола не принял нажатие за " + limit + " с"));
     }
 
   private:
@@ -96,12 +97,12 @@ std::unique_ptr<DesktopSession> PortalSessions::open_session_for(
                 *screen = live->session();
                 found->set_value();
             } else {
-                found->set_exception(
-                    std::make_exception_ptr(std::runtime_error("the program is closing")));
+                found->set_exception(std::make_exception_ptr(
+                    scan::Failure("the program is closing", "программа закрывается")));
             }
         },
         Qt::QueuedConnection);
-    if (!wait_for_result(ready, still_wanted, std::nullopt, {})) {
+    if (!wait_for_result(ready, still_wanted, std::nullopt, scan::Failure({}, {}))) {
         return nullptr;
     }
     if (!(*screen)->wait_until_sharing(still_wanted)) {

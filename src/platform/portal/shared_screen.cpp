@@ -5,14 +5,14 @@
 namespace platform {
 
 bool wait_for_result(std::future<void>& result, const StillWanted& still_wanted,
-                     std::optional<std::chrono::milliseconds> limit, const std::string& late) {
+                     std::optional<std::chrono::milliseconds> limit, const scan::Failure& late) {
     const auto deadline = std::chrono::steady_clock::now() + limit.value_or(wait_piece);
     while (result.wait_for(wait_piece) != std::future_status::ready) {
         if (!still_wanted()) {
             return false;
         }
         if (limit && std::chrono::steady_clock::now() >= deadline) {
-            throw std::runtime_error(late);
+            throw late;
         }
     }
     result.get();
@@ -21,9 +21,10 @@ bool wait_for_result(std::future<void>& result, const StillWanted& still_wanted,
 
 SharedScreen::SharedScreen(ClickSender send_click) : send_click_(std::move(send_click)) {}
 
-void SharedScreen::begin_streams(std::vector<StreamPlace> places) {
+void SharedScreen::begin_streams(std::vector<StreamPlace> places,
+                                 const std::vector<ToolkitScreen>& screens) {
     const std::lock_guard lock(mutex_);
-    streams_.emplace(std::move(places));
+    streams_.emplace(std::move(places), screens);
 }
 
 void SharedScreen::set_frame(std::size_t index, QImage frame) {
@@ -42,7 +43,7 @@ void SharedScreen::set_frame(std::size_t index, QImage frame) {
     changed_.notify_all();
 }
 
-void SharedScreen::end(const std::string& reason) {
+void SharedScreen::end(const scan::Failure& reason) {
     {
         const std::lock_guard lock(mutex_);
         if (ended_) {
@@ -63,9 +64,9 @@ bool SharedScreen::ended() const {
     return ended_.has_value();
 }
 
-std::string SharedScreen::end_reason() const {
+std::optional<scan::Failure> SharedScreen::end_reason() const {
     const std::lock_guard lock(mutex_);
-    return ended_.value_or(std::string());
+    return ended_;
 }
 
 bool SharedScreen::wait_until_sharing(const StillWanted& still_wanted) const {
@@ -84,7 +85,7 @@ bool SharedScreen::wait_until_sharing(const StillWanted& still_wanted) const {
 
 void SharedScreen::throw_if_ended() const {
     if (ended_) {
-        throw std::runtime_error(*ended_);
+        throw *ended_;
     }
     if (!sharing_) {
         throw std::logic_error("the screen sharing session has not started yet");
@@ -114,8 +115,9 @@ StreamTarget SharedScreen::target_of(scan::ScreenPoint point) const {
     throw_if_ended();
     const std::optional<StreamTarget> target = streams_->target_of(point);
     if (!target) {
-        throw std::runtime_error("no shared monitor shows the point " + std::to_string(point.x) +
-                                 "," + std::to_string(point.y));
+        const std::string at = std::to_string(point.x) + "," + std::to_string(point.y);
+        throw scan::Failure("no shared monitor shows the point " + at,
+                            "ни один из показанных мониторов не содержит точку " + at);
     }
     return *target;
 }

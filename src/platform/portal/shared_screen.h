@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/portal/monitor_streams.h"
+#include "scan/failure.h"
 
 namespace platform {
 
@@ -21,10 +22,10 @@ using StillWanted = std::function<bool()>;
 inline constexpr std::chrono::milliseconds wait_piece{50};
 
 // Waits for `result` in pieces while `still_wanted`, for at most `limit` when given.
-// Returns false when no longer wanted; throws std::runtime_error(`late`) when the limit
-// passes, and whatever the result holds.
+// Returns false when no longer wanted; throws `late` when the limit passes, and whatever the
+// result holds.
 bool wait_for_result(std::future<void>& result, const StillWanted& still_wanted,
-                     std::optional<std::chrono::milliseconds> limit, const std::string& late);
+                     std::optional<std::chrono::milliseconds> limit, const scan::Failure& late);
 
 // The program's screen sharing session as the scanning workers see it: whether it is
 // sharing yet, the monitors and their latest pictures, and the way to click. Begun and ended
@@ -36,23 +37,27 @@ class SharedScreen {
 
     explicit SharedScreen(ClickSender send_click);
 
-    // UI thread: the portal started the session with these streams.
-    void begin_streams(std::vector<StreamPlace> places);
+    // UI thread: the portal started the session with these streams; `screens` are the
+    // toolkit's, for a portal that does not say where the monitors are.
+    void begin_streams(std::vector<StreamPlace> places,
+                       const std::vector<ToolkitScreen>& screens = {});
     // PipeWire's thread: the latest picture of stream `index` (Format_RGB32). The session is
     // sharing once every stream has sent one.
     void set_frame(std::size_t index, QImage frame);
-    // Any thread: the session is over, for `reason`, a user's words. The first reason stands.
-    void end(const std::string& reason);
+    // Any thread: the session is over, for `reason`, in a user's words. The first reason
+    // stands.
+    void end(const scan::Failure& reason);
 
     bool sharing() const;
     bool ended() const;
-    std::string end_reason() const;
+    // Why the session ended; empty while it has not.
+    std::optional<scan::Failure> end_reason() const;
 
     // Waits until the session shares the screen, in pieces, while `still_wanted`. False when
-    // no longer wanted; throws std::runtime_error with the reason once the session has ended.
+    // no longer wanted; throws the reason (a scan::Failure) once the session has ended.
     bool wait_until_sharing(const StillWanted& still_wanted) const;
 
-    // While sharing; each throws std::runtime_error with the reason once the session ended.
+    // While sharing; each throws the reason (a scan::Failure) once the session ended.
     scan::Region screen_area() const;
     scan::Image capture_area(const scan::Region& area) const;
     StreamTarget target_of(scan::ScreenPoint point) const;
@@ -71,7 +76,7 @@ class SharedScreen {
     mutable std::condition_variable changed_;
     std::optional<MonitorStreams> streams_;
     bool sharing_ = false;
-    std::optional<std::string> ended_;
+    std::optional<scan::Failure> ended_;
 };
 
 }  // namespace platform

@@ -43,8 +43,12 @@ StartResults read_start_results(const QVariantMap& results) {
         argument.endStructure();
         const std::optional<QPoint> position = pair_of(properties, QStringLiteral("position"));
         const std::optional<QPoint> size = pair_of(properties, QStringLiteral("size"));
-        if (position && size && size->x() > 0 && size->y() > 0) {
-            place.layout = QRect(*position, QSize(size->x(), size->y()));
+        if (size && size->x() > 0 && size->y() > 0) {
+            if (position) {
+                place.layout = QRect(*position, QSize(size->x(), size->y()));
+            } else {
+                place.size = QSize(size->x(), size->y());
+            }
         }
         read.streams.push_back(place);
     }

@@ -13,7 +13,8 @@ inline constexpr std::uint32_t portal_pointer_device = 2;
 
 // What a granted Start of a remote desktop session returned: the devices the user handed
 // over and a stream per shared monitor ("streams", a(ua{sv}): the PipeWire node, and the
-// monitor's "position" (ii) and "size" (ii) in the compositor's layout where given).
+// monitor's "position" (ii) and "size" (ii) in the compositor's layout where given; KDE gives
+// the size alone, in pixels).
 struct StartResults {
     std::uint32_t devices = 0;
     std::vector<StreamPlace> streams;

@@ -19,13 +19,13 @@ bool consent_held() {
     return consent_word() == QLatin1String("hold");
 }
 
+bool consent_withholds_pointer() {
+    return consent_word() == QLatin1String("screen-only");
+}
+
 quint32 consent_response() {
-    QFile file(qEnvironmentVariable("GLIMMERTAP_TEST_PORTAL_CONSENT"));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const QString word = QString::fromUtf8(file.readAll()).trimmed();
-    if (word.isEmpty() || word == QLatin1String("grant")) {
+    const QString word = consent_word();
+    if (word.isEmpty() || word == QLatin1String("grant") || word == QLatin1String("screen-only")) {
         return 0;
     }
     // Any other word refuses too, so that a mistyped switch cannot pass for consent.

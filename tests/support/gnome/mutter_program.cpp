@@ -11,6 +11,7 @@
 #include "platform/unsupported_desktop.h"
 #include "support/label_row.h"
 #include "support/scan_fakes.h"
+#include "support/screen_words.h"
 #include "test_seat.h"
 
 namespace {
@@ -140,6 +141,28 @@ bool MutterProgram::wait_for_label(const char* label, const QString& text, const
                                    std::chrono::milliseconds timeout) {
     return QTest::qWaitFor([&] { return label_shows(label, text, colour); },
                            static_cast<int>(timeout.count()));
+}
+
+std::string MutterProgram::tooltip(const char* widget) {
+    // The tooltip opens below the pointer, over the window and beside it.
+    const QPoint at = on_screen(widget);
+    const QImage before = seat_.screen();
+    const QRect below = QRect(at.x() - 400, at.y() + 4, 1000, 220).intersected(before.rect());
+    seat_.move(at);
+    QImage shown;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            const QImage now = seat_.screen().copy(below);
+            // Once it has opened and settled: the same twice running.
+            const bool settled = now == shown && now != before.copy(below);
+            shown = now;
+            return settled;
+        },
+        10000);
+    if (!opened) {
+        throw std::runtime_error(std::string("no tooltip showed on ") + widget);
+    }
+    return testing_support::joined_text(testing_support::screen_words(shown));
 }
 
 void MutterProgram::close() {

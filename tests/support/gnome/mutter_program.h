@@ -42,6 +42,10 @@ class MutterProgram {
     bool label_shows(const char* label, const QString& text, const char* colour = nullptr);
     bool wait_for_label(const char* label, const QString& text, const char* colour = nullptr,
                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The text of the tooltip that the widget shows when the pointer rests on it, as the
+    // engine reads it from the screen (lower case, words joined by spaces). Throws
+    // std::runtime_error when no tooltip shows within 10 s.
+    std::string tooltip(const char* widget);
     // Closes the window as a user does on GNOME: Alt+F4 with the window focused.
     void close();
 

@@ -1,7 +1,10 @@
 #include "portal_session.h"
 
+#include <QLineF>
+#include <QRectF>
 #include <QTimer>
 #include <QVariantMap>
+#include <algorithm>
 
 #include "consent.h"
 #include "monitor_connectors.h"
@@ -24,8 +27,8 @@ quint32 mutter_cursor_mode(quint32 portal_mode) {
 }  // namespace
 
 PortalSession::PortalSession(const QDBusConnection& bus, const QString& handle, bool remote_desktop,
-                             QObject* parent)
-    : QObject(parent), bus_(bus), handle_(handle), remote_desktop_(remote_desktop) {}
+                             PortalLike like, QObject* parent)
+    : QObject(parent), bus_(bus), handle_(handle), remote_desktop_(remote_desktop), like_(like) {}
 
 PortalSession::~PortalSession() {
     bus_.unregisterObject(handle_);
@@ -43,6 +46,7 @@ void PortalSession::start(const QDBusMessage& call) {
         return;
     }
     const quint32 consent = consent_response();
+    withhold_pointer_ = consent_withholds_pointer();
     if (consent != 0) {
         qInfo("test portal: %s refused with response %u", qPrintable(handle_), consent);
         reply_start(consent);
@@ -92,7 +96,9 @@ void PortalSession::reply_start(quint32 response) {
         for (const MutterStream& stream : mutter_->streams()) {
             PortalStream entry;
             entry.node_id = stream.node_id;
-            entry.properties.insert(QStringLiteral("position"), stream.position);
+            if (like_ == PortalLike::gnome) {
+                entry.properties.insert(QStringLiteral("position"), stream.position);
+            }
             entry.properties.insert(QStringLiteral("size"), stream.size);
             entry.properties.insert(QStringLiteral("source_type"), source_monitor);
             streams.append(entry);
@@ -102,6 +108,9 @@ void PortalSession::reply_start(quint32 response) {
         }
         results.insert(QStringLiteral("streams"), QVariant::fromValue(streams));
         if (remote_desktop_) {
+            if (withhold_pointer_) {
+                device_types &= ~device_pointer;
+            }
             results.insert(QStringLiteral("devices"), device_types);
         }
     }
@@ -143,6 +152,31 @@ QString PortalSession::stream_path(quint32 node_id) const {
     return mutter_ != nullptr ? mutter_->stream_path(node_id) : QString();
 }
 
+std::pair<QString, QPointF> PortalSession::motion_target(quint32 node_id, QPointF at) const {
+    if (like_ == PortalLike::gnome || mutter_ == nullptr || mutter_->streams().isEmpty()) {
+        return {stream_path(node_id), at};
+    }
+    // KDE: from the last stream's corner, in the compositor's layout, whichever stream is
+    // named; the compositor keeps the pointer on its monitors.
+    const QList<MutterStream>& streams = mutter_->streams();
+    const QPointF global = at + QPointF(streams.constLast().position);
+    const MutterStream* nearest = nullptr;
+    QPointF kept;
+    double distance = 0;
+    for (const MutterStream& stream : streams) {
+        const QRectF area(stream.position, stream.size);
+        const QPointF inside(std::clamp(global.x(), area.left(), area.right() - 1),
+                             std::clamp(global.y(), area.top(), area.bottom() - 1));
+        const double away = QLineF(inside, global).length();
+        if (nearest == nullptr || away < distance) {
+            nearest = &stream;
+            kept = inside;
+            distance = away;
+        }
+    }
+    return {nearest->path, kept - QPointF(nearest->position)};
+}
+
 SessionAdaptor::SessionAdaptor(PortalSession* session)
     : QDBusAbstractAdaptor(session), session_(session) {
     connect(session, &PortalSession::closed_by_portal, this, &SessionAdaptor::Closed);
@@ -156,7 +190,7 @@ PortalSession* PortalSessions::create(const QString& handle, bool remote_desktop
     if (sessions_.contains(handle)) {
         return nullptr;
     }
-    auto* session = new PortalSession(bus_, handle, remote_desktop, this);
+    auto* session = new PortalSession(bus_, handle, remote_desktop, like_, this);
     new SessionAdaptor(session);
     if (!bus_.registerObject(handle, session, QDBusConnection::ExportAdaptors)) {
         delete session;

@@ -9,9 +9,25 @@
 #include <QDBusMessage>
 #include <QHash>
 #include <QObject>
+#include <QPointF>
 #include <QString>
+#include <utility>
 
 class MutterSession;
+
+// Which desktop's portal backend the test portal behaves like. Both send a monitor's picture
+// when the stream starts and then only when the screen changes, as mutter does by itself.
+// KDE's backend also sends the pointer's position along (cursor metadata) whatever the mode
+// asked for; that is left out here: in that mode mutter 43 at times loses the first picture
+// of a still monitor to a pointer update sent just before it (KWin repaints every output when
+// its stream starts), which would fail the tests for a fault KDE does not have.
+enum class PortalLike {
+    gnome,  // as xdg-desktop-portal-gnome: streams with their place
+    // as xdg-desktop-portal-kde 5.27: streams with their size alone, and a pointer motion
+    // within a stream taken from the top-left corner of the last stream started, whichever
+    // is named, in the compositor's units
+    kde,
+};
 
 // The portal's numbers: source types, cursor modes and device types are bit masks.
 constexpr quint32 source_monitor = 1;
@@ -25,7 +41,7 @@ class PortalSession : public QObject {
     Q_OBJECT
   public:
     PortalSession(const QDBusConnection& bus, const QString& handle, bool remote_desktop,
-                  QObject* parent);
+                  PortalLike like, QObject* parent);
     ~PortalSession() override;
 
     const QString& handle() const { return handle_; }
@@ -46,6 +62,10 @@ class PortalSession : public QObject {
                 QString* error);
     // mutter's stream path for a portal stream (a PipeWire node id); empty when unknown.
     QString stream_path(quint32 node_id) const;
+    // Where a pointer motion to (x, y) within the stream `node_id` goes, as this desktop's
+    // backend sends it on: mutter's stream path and the position within that stream. Empty
+    // path when it goes nowhere.
+    std::pair<QString, QPointF> motion_target(quint32 node_id, QPointF at) const;
 
   signals:
     // The session is over, whoever ended it; the owner deletes it.
@@ -62,8 +82,10 @@ class PortalSession : public QObject {
     QDBusConnection bus_;
     QString handle_;
     bool remote_desktop_;
+    PortalLike like_;
     State state_ = State::selecting;
     MutterSession* mutter_ = nullptr;
+    bool withhold_pointer_ = false;  // granted without the pointer
     QDBusMessage start_call_;
 };
 
@@ -89,8 +111,8 @@ class SessionAdaptor : public QDBusAbstractAdaptor {
 class PortalSessions : public QObject {
     Q_OBJECT
   public:
-    explicit PortalSessions(const QDBusConnection& bus, QObject* parent = nullptr)
-        : QObject(parent), bus_(bus) {}
+    PortalSessions(const QDBusConnection& bus, PortalLike like, QObject* parent = nullptr)
+        : QObject(parent), bus_(bus), like_(like) {}
 
     // Creates and exports a session; nullptr when the handle is taken or cannot be exported.
     PortalSession* create(const QString& handle, bool remote_desktop);
@@ -100,5 +122,6 @@ class PortalSessions : public QObject {
     void forget(const QString& handle);
 
     QDBusConnection bus_;
+    PortalLike like_;
     QHash<QString, PortalSession*> sessions_;
 };

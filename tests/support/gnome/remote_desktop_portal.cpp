@@ -36,8 +36,12 @@ uint RemoteDesktopPortal::SelectDevices(const QDBusObjectPath& /*handle*/,
 
 uint RemoteDesktopPortal::Start(const QDBusObjectPath& /*handle*/,
                                 const QDBusObjectPath& session_handle, const QString& /*app_id*/,
-                                const QString& /*parent_window*/, const QVariantMap& /*options*/,
+                                const QString& parent_window, const QVariantMap& /*options*/,
                                 const QDBusMessage& message, QVariantMap& /*results*/) {
+    // The window the desktop's dialog would belong to, as a test reads it: the rest of the
+    // line (a handle may hold any printable character).
+    qInfo("test portal: %s starts; parent window: %s", qPrintable(session_handle.path()),
+          qPrintable(parent_window));
     PortalSession* session = sessions_->find(session_handle.path());
     if (session == nullptr || !session->remote_desktop()) {
         return 2;
@@ -73,7 +77,8 @@ void RemoteDesktopPortal::NotifyPointerMotionAbsolute(const QDBusObjectPath& ses
                                                       const QDBusMessage& message) {
     // mutter names a stream by its object path where the portal uses the PipeWire node id.
     PortalSession* session = sessions_->find(session_handle.path());
-    const QString path = session != nullptr ? session->stream_path(stream) : QString();
+    const auto [path, at] = session != nullptr ? session->motion_target(stream, QPointF(x, y))
+                                               : std::pair<QString, QPointF>();
     if (path.isEmpty()) {
         message.setDelayedReply(true);
         QDBusConnection::sessionBus().send(message.createErrorReply(
@@ -81,7 +86,7 @@ void RemoteDesktopPortal::NotifyPointerMotionAbsolute(const QDBusObjectPath& ses
         return;
     }
     forward(session_handle, device_pointer, QStringLiteral("NotifyPointerMotionAbsolute"),
-            {path, x, y}, message);
+            {path, at.x(), at.y()}, message);
 }
 
 void RemoteDesktopPortal::NotifyPointerButton(const QDBusObjectPath& session_handle,

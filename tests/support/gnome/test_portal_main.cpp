@@ -1,6 +1,7 @@
 // A desktop portal backend for tests: it grants (or refuses, see consent.h) screen casts and
 // remote desktop sessions without a dialog, and forwards them to mutter's own interfaces,
-// so that a client talks to the real portal frontend, a real mutter and real PipeWire.
+// so that a client talks to the real portal frontend, a real mutter and real PipeWire. It
+// behaves like GNOME's backend, or with --like kde like KDE's (see PortalLike).
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -19,6 +20,15 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     register_portal_stream_types();
+    // --like kde: behave as KDE's portal backend does (see PortalLike).
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype like_at = arguments.indexOf(QStringLiteral("--like"));
+    const QString like_name = like_at >= 0 ? arguments.value(like_at + 1) : QStringLiteral("gnome");
+    if (like_name != QLatin1String("gnome") && like_name != QLatin1String("kde")) {
+        qCritical("test portal: --like is gnome or kde");
+        return 2;
+    }
+    const PortalLike like = like_name == QLatin1String("kde") ? PortalLike::kde : PortalLike::gnome;
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
@@ -31,7 +41,7 @@ int main(int argc, char** argv) {
         qCritical("test portal: cannot give the seat a pointer: %s", qPrintable(error));
         return 1;
     }
-    PortalSessions sessions(bus);
+    PortalSessions sessions(bus, like);
     QObject portal;
     new RemoteDesktopPortal(&portal, &sessions);
     new ScreenCastPortal(&portal, &sessions);

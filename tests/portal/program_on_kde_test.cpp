@@ -1,0 +1,142 @@
+// The program on KDE Plasma as a person meets it there: headless KWin 5.27 with the real portal
+// frontend and KDE's real portal backend, xdg-desktop-portal-kde (tests/support/with_kwin). The
+// program is started from a plain shell (a child of this test, in no unit of its own), its
+// Start pressed with the test's own pointer; the desktop's dialog is read from the screen and
+// answered "OK", and the session is seen to reach a streaming PipeWire link. Headless KWin
+// sends no picture of its virtual outputs (5.27 records one when an output says it changed,
+// and a virtual one never does), so the program's first picture, and with it a click, cannot
+// be shown here: the program's own tests of KDE's ways are run against the test portal that
+// plays them (portal.program_like_kde).
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <set>
+
+#include "kwin_seat.h"
+#include "support/child_process.h"
+#include "support/screen_words.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::ChildProcess;
+
+// The words on the screen once `wanted` holds for them, reading again until `timeout`.
+std::optional<scan::WordTable> words_when(const KwinSeat& seat,
+                                          const std::function<bool(const scan::WordTable&)>& wanted,
+                                          std::chrono::milliseconds timeout) {
+    std::optional<scan::WordTable> found;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            const QImage screen = seat.screen();
+            if (screen.isNull()) {
+                return false;
+            }
+            scan::WordTable words = testing_support::screen_words(screen, "rus+eng");
+            if (!wanted(words)) {
+                return false;
+            }
+            found = std::move(words);
+            return true;
+        },
+        static_cast<int>(timeout.count())));
+    return found;
+}
+
+// The first word that holds `text` (lower case), or null.
+const scan::WordRow* word_with(const scan::WordTable& words, const std::string& text) {
+    for (const scan::WordRow& word : words) {
+        if (QString::fromStdString(word.text).toLower().contains(QString::fromStdString(text))) {
+            return &word;
+        }
+    }
+    return nullptr;
+}
+
+QPoint centre(const scan::WordRow& word) {
+    return QPoint(word.left + word.width / 2, word.top + word.height / 2);
+}
+
+// Whether a PipeWire link into one of the program's screen streams ("glimmertap-screen")
+// is active: the screen cast negotiated and streaming.
+bool program_stream_linked() {
+    QProcess dump;
+    dump.start(QStringLiteral("pw-dump"), {});
+    if (!dump.waitForFinished(10000)) {
+        return false;
+    }
+    const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
+    std::set<int> inputs;
+    for (const auto& object : objects) {
+        const QJsonObject props =
+            object[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (props[QStringLiteral("node.name")].toString() == QLatin1String("glimmertap-screen")) {
+            inputs.insert(object[QStringLiteral("id")].toInt());
+        }
+    }
+    for (const auto& object : objects) {
+        const QJsonObject info = object[QStringLiteral("info")].toObject();
+        if (object[QStringLiteral("type")].toString().endsWith(QLatin1String("Link")) &&
+            inputs.contains(info[QStringLiteral("input-node-id")].toInt()) &&
+            info[QStringLiteral("state")].toString() == QLatin1String("active")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(ProgramOnKde, TheDialogNamesTheProgramStartedFromAShellAndTheSessionStreams) {
+    if (!qEnvironmentVariableIsSet("GLIMMERTAP_USER_MANAGER")) {
+        GTEST_SKIP() << "no systemd user manager in this session (with_kwin runs one as root)";
+    }
+    KwinSeat seat;
+    ChildProcess program({GLIMMERTAP_PROGRAM});
+    const auto window = words_when(
+        seat, [](const scan::WordTable& words) { return word_with(words, "запустить"); }, 30s);
+    ASSERT_TRUE(window.has_value())
+        << "the program's window did not show; " << program.error_output();
+    seat.click(centre(*word_with(*window, "запустить")));
+
+    // KDE's dialog: "Запрошен удалённо управляемый сеанс", "Glimmertap запрашивает удалённое
+    // управление: Экранам, Устройствам ввода", buttons "OK" and "Отмена".
+    const auto dialog = words_when(
+        seat,
+        [](const scan::WordTable& words) {
+            return word_with(words, "запрашивает") != nullptr && word_with(words, "отмена");
+        },
+        30s);
+    ASSERT_TRUE(dialog.has_value())
+        << "no dialog of the desktop; the program's standard error: " << program.error_output();
+    const std::string text = testing_support::joined_text(*dialog);
+    std::printf("the desktop's dialog reads: %s\n", text.c_str());
+    EXPECT_NE(text.find("glimmertap запрашивает"), std::string::npos) << text;
+
+    // "OK", beside "Отмена", is read alone in Latin letters (among Russian words its two
+    // letters read as Cyrillic ones, or not at all beside its icon).
+    const scan::WordRow* cancel = word_with(*dialog, "отмена");
+    const QImage screen = seat.screen();
+    const QRect buttons = QRect(cancel->left - 300, cancel->top - 20, 300, cancel->height + 40)
+                              .intersected(screen.rect());
+    const scan::WordTable row = testing_support::screen_words(screen.copy(buttons), "eng");
+    const scan::WordRow* ok = word_with(row, "ok");
+    ASSERT_NE(ok, nullptr) << "no OK beside Отмена: " << testing_support::joined_text(row);
+    seat.click(buttons.topLeft() + centre(*ok));
+
+    EXPECT_TRUE(QTest::qWaitFor(program_stream_linked, 10000))
+        << "no streaming link into the program; its standard error: " << program.error_output();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
