@@ -168,13 +168,13 @@ std::unique_ptr<Desktop> load_desktop(const DesktopChoice& choice) {
         case DesktopKind::portal: {
             // Known by its id before the portal first hears of it, so that its dialog names it.
             introduce_to_portal(QDBusConnection::sessionBus(), QGuiApplication::desktopFileName());
-            const std::string missing = missing_portal(QDBusConnection::sessionBus());
-            if (missing.empty()) {
+            const auto missing = missing_portal(QDBusConnection::sessionBus());
+            if (!missing) {
                 return std::make_unique<PortalDesktop>();
             }
             return std::make_unique<UnsupportedDesktop>(
-                scan::Failure(choice.reason + " (" + missing + ")",
-                              choice.russian_reason + " (" + missing + ")"));
+                scan::Failure(choice.reason + " (" + missing->what() + ")",
+                              choice.russian_reason + " (" + missing->russian() + ")"));
         }
 #endif
         default:

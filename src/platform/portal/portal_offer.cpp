@@ -31,32 +31,40 @@ QVariantMap properties_of(const QDBusConnection& bus, const QString& interface, 
 
 }  // namespace
 
-std::string missing_portal(const QDBusConnection& bus) {
+std::optional<scan::Failure> missing_portal(const QDBusConnection& bus) {
     if (!bus.isConnected()) {
-        return "there is no D-Bus session bus to reach the desktop portal on";
+        return scan::Failure("there is no D-Bus session bus to reach the desktop portal on",
+                             "нет сеансовой шины D-Bus, через которую доступен портал");
     }
     QString error;
     const QVariantMap remote =
         properties_of(bus, QStringLiteral("org.freedesktop.portal.RemoteDesktop"), &error);
     if (remote.isEmpty()) {
-        return "the desktop portal offers no remote desktop (" + error.toStdString() + ")";
+        return scan::Failure(
+            "the desktop portal offers no remote desktop (" + error.toStdString() + ")",
+            "портал рабочего стола не предлагает удалённого управления");
     }
     if (remote.value(QStringLiteral("version")).toUInt() < 1) {
-        return "the desktop portal's remote desktop is too old";
+        return scan::Failure("the desktop portal's remote desktop is too old",
+                             "удалённое управление портала рабочего стола слишком старое");
     }
     if ((remote.value(QStringLiteral("AvailableDeviceTypes")).toUInt() & portal_pointer_device) ==
         0) {
-        return "the desktop portal's remote desktop does not hand over a pointer";
+        return scan::Failure("the desktop portal's remote desktop does not hand over a pointer",
+                             "удалённое управление портала рабочего стола не даёт указателя");
     }
     const QVariantMap cast =
         properties_of(bus, QStringLiteral("org.freedesktop.portal.ScreenCast"), &error);
     if (cast.isEmpty()) {
-        return "the desktop portal offers no screen cast (" + error.toStdString() + ")";
+        return scan::Failure(
+            "the desktop portal offers no screen cast (" + error.toStdString() + ")",
+            "портал рабочего стола не предлагает трансляции экрана");
     }
     if ((cast.value(QStringLiteral("AvailableSourceTypes")).toUInt() & monitor_source) == 0) {
-        return "the desktop portal's screen cast does not share monitors";
+        return scan::Failure("the desktop portal's screen cast does not share monitors",
+                             "трансляция экрана портала рабочего стола не показывает мониторы");
     }
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace platform
