@@ -43,22 +43,25 @@ std::string quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+#if GLIMMERTAP_WITH_WLROOTS
 // The toolkit (Qt 6.4) loads its OpenGL window integration, and with it the system's
 // software renderer (about 50 MB resident: LLVM, Mesa), only to ask whether it may draw
-// window frames itself. A compositor that offers server-side decorations draws them, and
-// the toolkit then draws none anyway. A setting of the user's own is kept.
+// window frames itself. A wlroots compositor that offers server-side decorations draws
+// them, and the toolkit then draws none anyway. (Only there: elsewhere the toolkit's own
+// frames stay as they are.) A setting of the user's own is kept.
 void leave_decorations_to_compositor(const std::set<std::string>& globals) {
     if (globals.contains("zxdg_decoration_manager_v1")) {
         setenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1", 0);
     }
 }
+#endif
 
 // The desktop behind a Wayland compositor that answered, offering `globals`.
 DesktopChoice wayland_desktop(const std::set<std::string>& globals) {
-    leave_decorations_to_compositor(globals);
 #if GLIMMERTAP_WITH_WLROOTS
     if (wlroots_offered(globals)) {
         use_toolkit_platform("wayland");
+        leave_decorations_to_compositor(globals);
         return {DesktopKind::wlroots, {}, {}};
     }
 #endif
