@@ -83,15 +83,19 @@ TEST(DesktopProgramFaults, MissingLanguageDataShowsTheErrorState) {
     std::filesystem::create_directories(empty);
     SceneProcess scene(word_scene);
     ProgramProcess program({{"TESSDATA_PREFIX", empty.string()}});
+    const std::string reason =
+        "glimmertap: scanning stopped: the recognition engine cannot load its \"rus\" language "
+        "data from '" +
+        empty.string() + "'";
     program.press("start_button");
     EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
-    const std::string errors = program.process().error_output();
-    EXPECT_THAT(errors, testing::HasSubstr("glimmertap: scanning stopped: the recognition engine "
-                                           "cannot load its \"rus\" language data from '" +
-                                           empty.string() + "'"));
+    EXPECT_THAT(program.process().error_output(), testing::HasSubstr(reason));
     EXPECT_TRUE(scene.presses().empty());
-    // Start works again and begins a fresh worker (which fails the same way).
+    // Start works again and begins a fresh worker (which fails the same way): the window
+    // already shows the error state, the reason comes a second time.
     program.press("start_button");
+    EXPECT_TRUE(wait_until([&] { return count_of(program.process().error_output(), reason) == 2; }))
+        << program.process().error_output();
     EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
     EXPECT_EQ(program.process().wait(0ms), std::nullopt) << "the program ended";
 }
@@ -117,19 +121,20 @@ TEST(DesktopProgramFaults, DamagedLanguageDataShowsTheErrorState) {
     }
     SceneProcess scene(word_scene);
     ProgramProcess program({{"TESSDATA_PREFIX", damaged.string()}});
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE("Start " + std::to_string(start + 1));
+    const std::string reason =
+        "glimmertap: scanning stopped: the recognition engine's \"rus\" language data in '" +
+        damaged.string() + "' (TESSDATA_PREFIX) is damaged";
+    for (std::size_t start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("Start " + std::to_string(start));
         program.press("start_button");
-        EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour, 30s));
+        // (After the first, the window already shows the error state: the reason tells.)
+        EXPECT_TRUE(wait_until(
+            [&] { return count_of(program.process().error_output(), reason) >= start; }));
+        EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
         EXPECT_EQ(program.process().wait(0ms), std::nullopt) << "the program ended";
     }
     const std::string errors = program.process().error_output();
-    EXPECT_EQ(count_of(errors,
-                       "glimmertap: scanning stopped: the recognition engine's \"rus\" "
-                       "language data in '" +
-                           damaged.string() + "' (TESSDATA_PREFIX) is damaged"),
-              2u)
-        << errors;
+    EXPECT_EQ(count_of(errors, reason), 2u) << errors;
     EXPECT_TRUE(scene.presses().empty());
 }
 

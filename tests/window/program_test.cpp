@@ -167,10 +167,14 @@ TEST(DesktopOwnWindows, TwoCopiesOfTheProgramClickOnlyTheTarget) {
     ProgramProcess first;
     ProgramProcess second;
     second.move_to({600, 0});
+    // Each Start taken before the next click goes to the other copy (a window manager gives
+    // that one the focus on the way).
     first.press("start_button");
+    ASSERT_TRUE(first.wait_for_label("status_label", "Статус: работает", green_colour));
     second.press("start_button");
+    ASSERT_TRUE(second.wait_for_label("status_label", "Статус: работает", green_colour));
     // Both windows show "Текст: пропустить" after their first clicks.
-    scene.presses(6, 20s);
+    scene.presses(6, patience);
     for (ProgramProcess* program : {&first, &second}) {
         program->process().drain();
         int found = 0;
