@@ -11,6 +11,7 @@
 #include "platform/unsupported_desktop.h"
 #include "support/label_row.h"
 #include "support/scan_fakes.h"
+#include "support/waiting.h"
 #include "test_seat.h"
 
 namespace {
@@ -106,7 +107,8 @@ void MutterProgram::locate() {
     }
     std::optional<QPoint> found;
     static_cast<void>(QTest::qWaitFor(
-        [&] { return (found = find_window(seat_.screen(), looks, changing)).has_value(); }, 20000));
+        [&] { return (found = find_window(seat_.screen(), looks, changing)).has_value(); },
+        testing_support::patience_ms));
     if (!found) {
         throw std::runtime_error("the program's window did not show; its standard error: " +
                                  process_->error_output());

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/waiting.h"
 
 class ControlWindow;
 class TestSeat;
@@ -41,7 +42,7 @@ class MutterProgram {
     // Whether the label of that name shows `text` on the screen now, in `colour` if given.
     bool label_shows(const char* label, const QString& text, const char* colour = nullptr);
     bool wait_for_label(const char* label, const QString& text, const char* colour = nullptr,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                        std::chrono::milliseconds timeout = testing_support::patience);
     // Closes the window as a user does on GNOME: Alt+F4 with the window focused.
     void close();
 
