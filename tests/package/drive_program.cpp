@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     }
     try {
         testing_support::ProgramWindow program;
-        program.attach(std::chrono::seconds(20));
+        program.attach(testing_support::patience);
         if (command == "wait") {
             std::printf("%lu\n", program.window());
         } else if (command == "press") {

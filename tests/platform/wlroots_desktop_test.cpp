@@ -24,11 +24,13 @@
 #include "platform/wlroots/wlroots_desktop.h"
 #include "platform/wlroots/wlroots_pointer.h"
 #include "support/sway_ipc.h"
+#include "support/waiting.h"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using testing_support::patience_ms;
 
 // Each screen pixel of the window a colour of its own place in it.
 QRgb pattern(int x, int y) {
@@ -87,13 +89,13 @@ class WlrootsDesktopTest : public testing::Test {
         const qint64 pid = QCoreApplication::applicationPid();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return testing_support::sway_window_rect(pid, window.title()).has_value(); },
-            10000));
+            patience_ms));
         testing_support::sway_place_window(pid, window.title(), at);
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return testing_support::sway_window_rect(pid, window.title()) == QRect(at, size);
             },
-            10000));
+            patience_ms));
         const std::vector<GridMonitor> placed = monitors();
         const GridMonitor* monitor = find_monitor(placed, screen.name().toStdString());
         EXPECT_NE(monitor, nullptr);
@@ -136,7 +138,7 @@ class WlrootsDesktopTest : public testing::Test {
                 wrong = mismatch(capture.capture_area(area), area, area, window);
                 return !wrong.has_value();
             },
-            5000);
+            patience_ms);
         if (ok) {
             return ::testing::AssertionSuccess();
         }
@@ -149,7 +151,7 @@ class WlrootsDesktopTest : public testing::Test {
 };
 
 TEST_F(WlrootsDesktopTest, OfferedHere) {
-    const auto globals = wayland_globals(std::chrono::seconds(5));
+    const auto globals = wayland_globals(testing_support::patience);
     ASSERT_TRUE(globals.has_value()) << "sway did not answer";
     EXPECT_TRUE(wlroots_offered(*globals));
 }
@@ -237,7 +239,7 @@ TEST_F(WlrootsDesktopTest, ClickLandsOnTheGridPixel) {
             const auto start = Clock::now();
             pointer.click_at(at.x + dx, at.y + dy);
             const auto sent = Clock::now();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.presses.empty(); }, 5000))
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !window.presses.empty(); }, patience_ms))
                 << "no press at " << dx << "," << dy;
             const auto received = Clock::now();
             const QPointF p = window.presses.front();

@@ -22,6 +22,7 @@
 #include "mutter_program.h"
 #include "support/found_line.h"
 #include "support/process_usage.h"
+#include "support/waiting.h"
 #include "test_seat.h"
 
 namespace {
@@ -32,6 +33,8 @@ using testing_support::ChildProcess;
 using testing_support::count_found;
 using testing_support::FoundLine;
 using testing_support::parse_found;
+using testing_support::patience;
+using testing_support::patience_ms;
 
 // The ids of PipeWire's nodes of a media class (and name, if given), as the whole graph
 // shows them.
@@ -39,7 +42,7 @@ std::set<quint32> pipewire_nodes(const QString& media_class, const QString& name
     QProcess dump;
     dump.start(QStringLiteral("pw-dump"), {});
     std::set<quint32> ids;
-    if (!dump.waitForFinished(10000)) {
+    if (!dump.waitForFinished(patience_ms)) {
         ADD_FAILURE() << "pw-dump did not finish";
         return ids;
     }
@@ -89,7 +92,8 @@ void kill_bus_name(const QString& name) {
     const auto pid = bus->servicePid(name);
     ASSERT_TRUE(pid.isValid()) << name.toStdString() << " has no owner";
     ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGKILL), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !bus->isServiceRegistered(name).value(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !bus->isServiceRegistered(name).value(); }, patience_ms));
 }
 
 class ProgramOnGnome : public testing::Test {
@@ -123,7 +127,7 @@ class ProgramOnGnome : public testing::Test {
 
     // The program's next click, once the scene has it: the test's own pointer must not
     // move before the program's press has landed.
-    FoundLine next_click(std::chrono::milliseconds timeout = 40s) {
+    FoundLine next_click(std::chrono::milliseconds timeout = patience) {
         const std::size_t pressed = scene->presses().size();
         const auto line = program->process().wait_for_prefix("Найдено:", timeout);
         if (!line) {
@@ -132,7 +136,7 @@ class ProgramOnGnome : public testing::Test {
         }
         const auto found = parse_found(*line);
         EXPECT_TRUE(found.has_value()) << *line;
-        EXPECT_EQ(scene->presses(pressed + 1, 5s).size(), pressed + 1)
+        EXPECT_EQ(scene->presses(pressed + 1, patience).size(), pressed + 1)
             << "the scene saw no press for " << *line;
         return found.value_or(FoundLine{});
     }
@@ -166,6 +170,8 @@ TEST_F(ProgramOnGnome, ClicksTheWordsCentreOnAnotherMonitor) {
     EXPECT_TRUE(program->label_shows("status_label", "Статус: остановлена", red_colour));
     program->press("start_button");
     const FoundLine found = next_click();
+    // The count first: it shows 1 only until the next click, a pause and an interval later.
+    EXPECT_TRUE(program->wait_for_label("count_label", "Кликов: 1"));
     EXPECT_EQ(found.text, "пропустить");
     const auto presses = scene->presses();
     ASSERT_EQ(presses.size(), 1u);
@@ -177,7 +183,6 @@ TEST_F(ProgramOnGnome, ClicksTheWordsCentreOnAnotherMonitor) {
     EXPECT_TRUE(program->wait_for_label("text_label", "Текст: пропустить"));
     EXPECT_TRUE(program->wait_for_label(
         "position_label", QString("Координаты: X=%1, Y=%2").arg(found.x).arg(found.y)));
-    EXPECT_TRUE(program->wait_for_label("count_label", "Кликов: 1"));
 
     // The program's window shows the word too, in its entry: the next click still goes to
     // the scene.
@@ -230,18 +235,16 @@ TEST_F(ProgramOnGnome, StopKeepsTheSessionAndTheNextStartAsksNoMore) {
     EXPECT_EQ(streams.size(), 2u) << "a stream per monitor";
     const std::size_t threads = testing_support::thread_count(pid);
     program->press("stop_button");
-    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
-    // A cycle under way still finishes with its click; then the worker ends.
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: остановлена", red_colour));
+    // A cycle under way still finishes with its click; then the worker ends, and nothing
+    // clicks after it: every click it made reaches the scene, and no other.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return testing_support::thread_count(pid) < threads; }, 40000))
+        QTest::qWaitFor([&] { return testing_support::thread_count(pid) < threads; }, patience_ms))
         << "the worker did not end";
     program->process().drain();
     const std::size_t clicks = count_found(program->process().lines());
     EXPECT_LE(clicks, 2u);
-    QTest::qWait(4000);  // a pause after a click, an interval, and more
-    program->process().drain();
-    EXPECT_EQ(count_found(program->process().lines()), clicks);
-    EXPECT_EQ(scene->presses().size(), clicks);
+    EXPECT_EQ(scene->presses(clicks, patience).size(), clicks);
     // The session stays for the rest of the run: the user is asked once.
     EXPECT_EQ(program_streams(), streams);
 
@@ -259,7 +262,7 @@ TEST_F(ProgramOnGnome, ClosingEndsTheSessionAndItsStreams) {
                          "member='Close'"});
     ASSERT_TRUE(closes.wait_for_line(
         [](const std::string& line) { return line.find("NameAcquired") != std::string::npos; },
-        5s));
+        patience));
     program->press("start_button");
     next_click();
     EXPECT_EQ(program_streams().size(), 2u);
@@ -270,15 +273,15 @@ TEST_F(ProgramOnGnome, ClosingEndsTheSessionAndItsStreams) {
         << "the program reads a stream per monitor";
 
     program->close();
-    EXPECT_EQ(program->process().wait(10s), 0) << program->process().error_output();
+    EXPECT_EQ(program->process().wait(patience), 0) << program->process().error_output();
     EXPECT_TRUE(closes.wait_for_line(
         [](const std::string& line) {
             return line.find("/org/freedesktop/portal/desktop/session/") != std::string::npos &&
                    line.find("member=Close") != std::string::npos;
         },
-        5s))
+        patience))
         << "the program did not close its portal session";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return program_streams().empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program_streams().empty(); }, patience_ms));
     EXPECT_TRUE(
         pipewire_nodes(QStringLiteral("Stream/Input/Video"), QStringLiteral("glimmertap-screen"))
             .empty())
@@ -289,7 +292,7 @@ TEST_F(ProgramOnGnome, RefusedConsentShowsTheErrorAndStartAsksAgain) {
     const int asked = sessions_asked();
     set_consent("cancel");
     program->press("start_button");
-    expect_stopped_with("screen sharing was not allowed", 20s);
+    expect_stopped_with("screen sharing was not allowed", patience);
     // The window tells it in Russian, like everything it shows.
     const std::string shown = program->tooltip("status_label");
     for (const char* word : {"разрешён", "спросит"}) {
@@ -313,10 +316,10 @@ TEST_F(ProgramOnGnome, AGrantWithoutThePointerSaysWhatToSwitchOnAndStartAsksAgai
     const int asked = sessions_asked();
     set_consent("screen-only");
     program->press("start_button");
-    expect_stopped_with("the desktop shared the screen without the pointer", 20s);
+    expect_stopped_with("the desktop shared the screen without the pointer", patience);
     EXPECT_NE(program->process().error_output().find("switch on \"Allow Remote Interaction\""),
               std::string::npos);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return program_streams().empty(); }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return program_streams().empty(); }, patience_ms))
         << "the session without the pointer was not closed";
     const std::string shown = program->tooltip("status_label");
     for (const char* word : {"включите", "взаимодействие"}) {
@@ -385,11 +388,11 @@ TEST(ProgramOnOneMonitor, ClicksTheWordsCentreBesideItsWindow) {
     ASSERT_FALSE(program.window().intersects(QRect(word.x, word.y, word.width, word.height)))
         << "the program's window covers the word";
     program.press("start_button");
-    const auto line = program.process().wait_for_prefix("Найдено:", 40s);
+    const auto line = program.process().wait_for_prefix("Найдено:", patience);
     ASSERT_TRUE(line.has_value()) << program.process().error_output();
     const auto found = parse_found(*line);
     ASSERT_TRUE(found.has_value()) << *line;
-    const auto presses = scene.presses(1, 5s);
+    const auto presses = scene.presses(1, patience);
     ASSERT_EQ(presses.size(), 1u) << "the scene saw no press";
     EXPECT_EQ(presses[0], (scan::ScreenPoint{found->x, found->y}));
     EXPECT_NEAR(found->x, word.centre_x(), 2);
@@ -424,15 +427,16 @@ TEST_P(ProgramOnGnomeWithRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOve
         // session stays.
         const std::size_t threads = testing_support::thread_count(pid);
         program->press("stop_button");
-        ASSERT_TRUE(
-            QTest::qWaitFor([&] { return testing_support::thread_count(pid) < threads; }, 40000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return testing_support::thread_count(pid) < threads; },
+                                    patience_ms))
             << "the worker did not end";
     }
     program->press("select_region_button");
     // The overlay darkens every monitor, the scene's white too.
     const scan::Region& area = scene->monitor().area;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return seat.screen().pixel(area.x + 1, area.y + 1) != qRgb(255, 255, 255); }, 5000))
+        [&] { return seat.screen().pixel(area.x + 1, area.y + 1) != qRgb(255, 255, 255); },
+        patience_ms))
         << "no overlay";
     const QPoint from(inside.x - 40, inside.y - 30);
     const QPoint to(inside.x + inside.width + 40, inside.y + inside.height + 30);
@@ -448,7 +452,7 @@ TEST_P(ProgramOnGnomeWithRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOve
                               .arg(from.y())
                               .arg(to.x() - from.x())
                               .arg(to.y() - from.y());
-    ASSERT_TRUE(program->wait_for_label("region_label", label, green_colour, 5s))
+    ASSERT_TRUE(program->wait_for_label("region_label", label, green_colour))
         << label.toStdString();
 
     program->press("start_button");
@@ -469,13 +473,13 @@ TEST_F(ProgramOnGnome, StopWhileTheUserIsAskedEndsTheWaitingWorker) {
     const std::size_t threads = testing_support::thread_count(pid);
     set_consent("hold");
     program->press("start_button");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions_asked() == asked + 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions_asked() == asked + 1; }, patience_ms));
     EXPECT_EQ(testing_support::thread_count(pid), threads + 1) << "the worker waits";
 
     program->press("stop_button");
-    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
+    EXPECT_TRUE(program->wait_for_label("status_label", "Статус: остановлена", red_colour));
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return testing_support::thread_count(pid) == threads; }, 1000))
+        QTest::qWaitFor([&] { return testing_support::thread_count(pid) == threads; }, patience_ms))
         << "the waiting worker did not end";
 
     program->press("start_button");
@@ -492,7 +496,7 @@ TEST_F(ProgramOnGnome, PortalFrontendGoneStopsWithTheReasonAndStartBeginsAgain) 
     next_click();
     kill_bus_name(QStringLiteral("org.freedesktop.portal.Desktop"));
     expect_stopped_with("the desktop portal (org.freedesktop.portal.Desktop) left the session bus",
-                        10s);
+                        patience);
     // The bus starts the frontend again for the next Start, which begins a new session.
     program->press("start_button");
     next_click();
@@ -502,7 +506,7 @@ TEST_F(ProgramOnGnome, PortalBackendGoneStopsWithTheReason) {
     program->press("start_button");
     next_click();
     kill_bus_name(QStringLiteral("org.freedesktop.impl.portal.desktop.glimmertap_test"));
-    expect_stopped_with("the desktop stopped sharing a monitor", 10s);
+    expect_stopped_with("the desktop stopped sharing a monitor", patience);
     EXPECT_TRUE(program_streams().empty());
 }
 

@@ -22,6 +22,7 @@
 #include "kwin_seat.h"
 #include "support/child_process.h"
 #include "support/screen_words.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ QPoint centre(const scan::WordRow& word) {
 bool program_stream_linked() {
     QProcess dump;
     dump.start(QStringLiteral("pw-dump"), {});
-    if (!dump.waitForFinished(10000)) {
+    if (!dump.waitForFinished(testing_support::patience_ms)) {
         return false;
     }
     const QJsonArray objects = QJsonDocument::fromJson(dump.readAllStandardOutput()).array();
@@ -99,7 +100,8 @@ TEST(ProgramOnKde, TheDialogNamesTheProgramStartedFromAShellAndTheSessionStreams
     KwinSeat seat;
     ChildProcess program({GLIMMERTAP_PROGRAM});
     const auto window = words_when(
-        seat, [](const scan::WordTable& words) { return word_with(words, "запустить"); }, 30s);
+        seat, [](const scan::WordTable& words) { return word_with(words, "запустить"); },
+        testing_support::patience);
     ASSERT_TRUE(window.has_value())
         << "the program's window did not show; " << program.error_output();
     seat.click(centre(*word_with(*window, "запустить")));
@@ -111,7 +113,7 @@ TEST(ProgramOnKde, TheDialogNamesTheProgramStartedFromAShellAndTheSessionStreams
         [](const scan::WordTable& words) {
             return word_with(words, "запрашивает") != nullptr && word_with(words, "отмена");
         },
-        30s);
+        testing_support::patience);
     ASSERT_TRUE(dialog.has_value())
         << "no dialog of the desktop; the program's standard error: " << program.error_output();
     const std::string text = testing_support::joined_text(*dialog);
@@ -129,7 +131,7 @@ TEST(ProgramOnKde, TheDialogNamesTheProgramStartedFromAShellAndTheSessionStreams
     ASSERT_NE(ok, nullptr) << "no OK beside Отмена: " << testing_support::joined_text(row);
     seat.click(buttons.topLeft() + centre(*ok));
 
-    EXPECT_TRUE(QTest::qWaitFor(program_stream_linked, 10000))
+    EXPECT_TRUE(QTest::qWaitFor(program_stream_linked, testing_support::patience_ms))
         << "no streaming link into the program; its standard error: " << program.error_output();
 }
 

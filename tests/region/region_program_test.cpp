@@ -5,6 +5,7 @@
 
 #include "control_window.h"
 #include "support/scene_process.h"
+#include "support/waiting.h"
 #include "support/xtest_pointer.h"
 #include "window/program_process.h"
 
@@ -22,9 +23,10 @@ TEST(DesktopRegionProgram, ClicksOnlyTheWordInsideTheRegion) {
     }
     ProgramProcess program;
     program.press("select_region_button");
-    ASSERT_TRUE(program.wait_for_overlay());
-    XTestPointer pointer([] { std::this_thread::sleep_for(30ms); });
     const QPoint from(inside.x - 40, inside.y - 30);
+    // The scene's white where the drag begins darkens.
+    ASSERT_TRUE(program.wait_for_overlay(from)) << "no overlay over the scene";
+    XTestPointer pointer([] { std::this_thread::sleep_for(30ms); });
     const QPoint to(inside.x + inside.width + 40, inside.y + inside.height + 30);
     pointer.drag(from, to);
     const QString label = QString("Область: X=%1 Y=%2 W=%3 H=%4")
@@ -32,14 +34,14 @@ TEST(DesktopRegionProgram, ClicksOnlyTheWordInsideTheRegion) {
                               .arg(from.y())
                               .arg(to.x() - from.x())
                               .arg(to.y() - from.y());
-    ASSERT_TRUE(program.wait_for_label("region_label", label, green_colour, 5s));
+    ASSERT_TRUE(program.wait_for_label("region_label", label, green_colour));
 
     program.press("start_button");
     for (int i = 0; i < 2; ++i) {
         ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", 20s))
             << program.process().error_output();
     }
-    const auto presses = scene.presses(2, 5s);
+    const auto presses = scene.presses(2, patience);
     ASSERT_GE(presses.size(), 2u);
     for (const Click& click : presses) {
         // Mapped back from the threefold image: within a pixel or two of the centre.

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <X11/Xlib.h>
+
 #include "control_window.h"
 #include "platform/x11/x11_capture.h"
 #include "platform/x11/x11_display.h"
@@ -17,14 +19,47 @@
 #include "support/current_desktop.h"
 #include "support/scan_fakes.h"
 #include "support/scene_process.h"
+#include "support/waiting.h"
 #include "support/widgets.h"
 #include "support/xtest_pointer.h"
 
 namespace {
 
+using testing_support::patience_ms;
 using testing_support::widget;
 
 using testing_support::XTestPointer;
+
+// Whether the X server shows `window` at the middle of its area: what it finds there, going
+// down the windows from the root as it does for the pointer's events, is that window.
+bool server_shows(const QWidget& window) {
+    const platform::X11Display connection;
+    Display* display = connection.get();
+    const platform::X11ErrorTrap trap(display);  // windows come and go meanwhile
+    const Window target = static_cast<Window>(window.winId());
+    const Window root = DefaultRootWindow(display);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, target, &attributes) == 0 ||
+        attributes.map_state != IsViewable) {
+        return false;
+    }
+    int x = 0, y = 0;
+    Window child = None;
+    XTranslateCoordinates(display, target, root, attributes.width / 2, attributes.height / 2, &x,
+                          &y, &child);
+    for (Window at = root;;) {
+        int inside_x = 0, inside_y = 0;
+        Window next = None;
+        if (XTranslateCoordinates(display, root, at, x, y, &inside_x, &inside_y, &next) == 0 ||
+            next == None) {
+            return at == target;
+        }
+        if (next == target) {
+            return true;
+        }
+        at = next;
+    }
+}
 
 class SelectRegion : public testing::Test {
   protected:
@@ -45,19 +80,23 @@ class SelectRegion : public testing::Test {
     // Opens the overlay and waits until it is up on every monitor.
     void open_overlay() {
         select_region(window->controller(), *window);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return selection() && selection()->is_open(); }, 3000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return selection() && selection()->is_open(); }, patience_ms));
         for (auto* overlay : QApplication::topLevelWidgets()) {
             if (overlay->objectName() == "selector") {
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(overlay));
+                // Mapped by the server, not only by the toolkit, and above every other window
+                // there (a window manager stacks a full-screen window a moment later).
+                ASSERT_TRUE(QTest::qWaitFor([&] { return server_shows(*overlay); }, patience_ms))
+                    << "the server does not show the overlay";
             }
         }
-        QTest::qWait(300);  // mapped by the server, not only by the toolkit
     }
 
     void drag(QPoint from, QPoint to) {
         open_overlay();
         pointer.drag(from, to);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, patience_ms))
             << "the overlay is still open";
         EXPECT_TRUE(window->isVisible());
     }
@@ -127,7 +166,7 @@ TEST_F(SelectRegion, DragAtMachineSpeedKeepsEveryEventsOwnPosition) {
         fast.press();
         fast.move(to);
         fast.release();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, patience_ms));
         EXPECT_EQ(state->search_region(),
                   (scan::Region{std::min(from.x(), to.x()), std::min(from.y(), to.y()), 100, 50}));
     }
@@ -175,7 +214,8 @@ TEST(SelectRegionFailures, OverlayThatCannotShowTheScreenCancels) {
         select_region(window.controller(), window);
         EXPECT_FALSE(window.isVisible());
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return window.findChild<QObject*>("region_selection") == nullptr; }, 3000));
+            [&] { return window.findChild<QObject*>("region_selection") == nullptr; },
+            patience_ms));
         EXPECT_TRUE(window.isVisible());
         for (QWidget* top : QApplication::topLevelWidgets()) {
             EXPECT_FALSE(top->objectName() == "selector" && top->isVisible());
@@ -208,7 +248,7 @@ TEST_F(SelectRegion, ReleaseWithoutPressMeasuresFromTheTopLeftCorner) {
     open_overlay();
     // The server delivers no release without a press, so the handler is called directly.
     selection()->mouse_up({250, 120});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, patience_ms));
     EXPECT_EQ(state->search_region(), (scan::Region{0, 0, 250, 120}));
 }
 
@@ -226,7 +266,7 @@ TEST_F(SelectRegion, WindowIsHiddenWhileTheOverlayIsUp) {
     open_overlay();
     EXPECT_FALSE(window->isVisible());
     pointer.click({400, 400});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, patience_ms));
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(state->search_region().has_value());
 }
@@ -238,15 +278,22 @@ TEST_F(SelectRegion, OverlayShowsTheScreenDarkenedAndTheRedBand) {
     pointer.move({1000, 500});
     pointer.press();
     pointer.move({1100, 560});
-    QTest::qWait(100);
     platform::X11Display display;
     platform::X11Capture capture(display.get());
-    const scan::Image shot = capture.capture_screen();
+    scan::Image shot;
     auto at = [&](int x, int y) {
         int r = 0, g = 0, b = 0;
         pixGetRGBPixel(shot.get(), x, y, &r, &g, &b);
         return QColor(r, g, b);
     };
+    // Drawn once the overlay has taken the move: the band is on the screen.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            shot = capture.capture_screen();
+            const QColor band = at(1100, 530);
+            return band.red() > band.green() + 40;
+        },
+        patience_ms));
     const QColor white = at(1500, 900);  // white beneath
     EXPECT_NEAR(white.red(), 191, 2);
     EXPECT_EQ(white.red(), white.blue());
@@ -257,7 +304,7 @@ TEST_F(SelectRegion, OverlayShowsTheScreenDarkenedAndTheRedBand) {
     EXPECT_GT(band.red(), band.green() + 40) << "no red band";
     EXPECT_EQ(selection()->rectangle(), QRect(QPoint(1000, 500), QPoint(1100, 560)));
     pointer.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, patience_ms));
     EXPECT_EQ(state->search_region(), (scan::Region{1000, 500, 100, 60}));
 }
 
@@ -283,7 +330,7 @@ TEST_F(SelectRegion, OverlaysCoverEveryMonitorUndecoratedWithACrosshair) {
     // In screen pixels, the overlays reach the root window's far corner.
     EXPECT_EQ(covered.right() + 1, static_cast<int>(pixGetWidth(shot.get())));
     pointer.click({5, 5});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return selection() == nullptr; }, patience_ms));
 }
 
 TEST_F(SelectRegion, DragOnTheSecondMonitorIsStoredInScreenPixels) {

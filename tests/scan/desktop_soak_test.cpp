@@ -14,6 +14,7 @@
 #include "support/scan_fakes.h"
 #include "support/scene_process.h"
 #include "support/scenes.h"
+#include "support/waiting.h"
 #include "support/worker_sessions.h"
 
 namespace scan {
@@ -136,7 +137,7 @@ TEST(DesktopSoak, RegionThatLeftTheScreenClicksNothingOutsideIt) {
         worker.join();
         EXPECT_EQ(log->count_prefix("error"), 0u);
         EXPECT_EQ(static_cast<std::size_t>(state->click_count.load()) > 0, clicks > 0);
-        for (const auto& press : scene.presses(clicks, std::chrono::seconds(2))) {
+        for (const auto& press : scene.presses(clicks, testing_support::patience)) {
             EXPECT_NEAR(press.x, word.centre_x(), 2);
             EXPECT_NEAR(press.y, word.centre_y(), 2);
             EXPECT_LT(press.x, 1920);

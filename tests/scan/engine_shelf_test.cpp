@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 
+#include "support/waiting.h"
+
 namespace scan {
 namespace {
 
@@ -21,12 +23,17 @@ TEST(EngineShelf, OneEngineIsLoadedAndLentToOneWorkerAtATime) {
         EXPECT_FALSE(shelf.take([] { return false; }).has_value());
         // ...and one that may go on gets the same engine once the first gives it back.
         std::atomic<bool> given_back = false;
+        std::atomic<int> asked = 0;  // whether it still wants the engine: asked while it waits
         auto waiting = std::async(std::launch::async, [&] {
-            auto next = shelf.take([] { return true; });
+            auto next = shelf.take([&] {
+                ++asked;
+                return true;
+            });
             EXPECT_TRUE(given_back);
             return next.has_value() ? &**next : nullptr;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(testing_support::wait_until([&] { return asked > 0; }))
+            << "the second worker does not wait for the engine";
         given_back = true;
         lease.reset();
         EXPECT_EQ(waiting.get(), first);

@@ -4,7 +4,7 @@
 //   desktop_ready window-manager      an EWMH window manager that manages a new window
 //   desktop_ready panel               a mapped panel whose strut the window manager honours
 //   desktop_ready compositor          a compositing manager that blends translucent windows
-// Exits 0 when ready, 1 after 10 s or on error, 2 on bad usage.
+// Exits 0 when ready, 1 after 60 s or on error, 2 on bad usage.
 
 #include <chrono>
 #include <cstdio>
@@ -23,7 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto timeout = 10s;
+constexpr auto timeout = 60s;  // ends as soon as the part is up: long enough for a busy machine
 constexpr auto poll_interval = 20ms;
 
 int ignore_errors(Display*, XErrorEvent*) {
@@ -164,28 +164,38 @@ int wait_for_window_manager(Display* display) {
     }
     // The manager has announced itself; it is up once it takes a new window on (ICCCM
     // WM_STATE on the window). Openbox drops a window mapped while it is still starting,
-    // so each try maps a window of its own.
+    // so a new window is mapped now and then, and any of them taken on will do: a busy
+    // manager may take the first one late.
+    std::vector<Window> probes;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    auto next_probe = std::chrono::steady_clock::now();
     bool managed = false;
-    for (int attempt = 0; attempt < 40 && !managed; ++attempt) {
-        XSetWindowAttributes attributes{};
-        const Window probe = XCreateWindow(display, root, 0, 0, 16, 16, 0, CopyFromParent,
-                                           InputOutput, CopyFromParent, 0, &attributes);
-        XStoreName(display, probe, "desktop_ready");
-        XMapWindow(display, probe);
-        XSync(display, False);
-        const auto deadline = std::chrono::steady_clock::now() + 250ms;
-        while (!managed && std::chrono::steady_clock::now() < deadline) {
-            managed = long_property(display, probe, "WM_STATE").has_value();
-            if (!managed) {
-                std::this_thread::sleep_for(poll_interval);
+    while (!managed && std::chrono::steady_clock::now() < deadline) {
+        if (std::chrono::steady_clock::now() >= next_probe) {
+            XSetWindowAttributes attributes{};
+            const Window probe = XCreateWindow(display, root, 0, 0, 16, 16, 0, CopyFromParent,
+                                               InputOutput, CopyFromParent, 0, &attributes);
+            XStoreName(display, probe, "desktop_ready");
+            XMapWindow(display, probe);
+            XSync(display, False);
+            probes.push_back(probe);
+            next_probe += 250ms;
+        }
+        for (std::size_t i = 0; i < probes.size() && !managed; ++i) {
+            managed = long_property(display, probes[i], "WM_STATE").has_value();
+            if (managed && probes.size() > 1) {
+                std::fprintf(stderr, "desktop_ready: managed at try %zu of %zu\n", i + 1,
+                             probes.size());
             }
         }
-        XDestroyWindow(display, probe);
-        XSync(display, False);
-        if (attempt > 0 && managed) {
-            std::fprintf(stderr, "desktop_ready: managed at try %d\n", attempt + 1);
+        if (!managed) {
+            std::this_thread::sleep_for(poll_interval);
         }
     }
+    for (const Window probe : probes) {
+        XDestroyWindow(display, probe);
+    }
+    XSync(display, False);
     if (!managed) {
         std::fprintf(stderr, "desktop_ready: the window manager does not manage new windows\n");
         return 1;

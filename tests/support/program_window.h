@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/desktop_driver.h"
+#include "support/waiting.h"
 
 class ControlWindow;
 
@@ -38,15 +39,18 @@ class ProgramWindow {
     void press(const char* widget);
     // Replaces the text of the entry of that object name by typing `text` (ASCII) into it.
     void type_into(const char* entry, const std::string& text);
-    // Waits until the program's region overlay is on the screen.
-    bool wait_for_overlay(std::chrono::milliseconds timeout = 10s);
+    // Waits until the program's region overlay is on the screen and drawn over `over`, a
+    // point of the screen whose white it darkens.
+    bool wait_for_overlay(QPoint over, std::chrono::milliseconds timeout = patience);
     // Asks the window to close, as the window manager does.
     void request_close();
     // Whether the label of that name shows `text` on the screen now, in `colour` if given.
     bool label_shows(const char* label, const QString& text, const char* colour = nullptr);
     // Waits until it does.
     bool wait_for_label(const char* label, const QString& text, const char* colour = nullptr,
-                        std::chrono::milliseconds timeout = 10s);
+                        std::chrono::milliseconds timeout = patience);
+    // Whether the window is drawn where the desktop says it is (see attach()).
+    bool shown();
 
     unsigned long window() const { return window_.id; }
     // The top-left corner of the window's inside, in screen pixels.

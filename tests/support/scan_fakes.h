@@ -4,6 +4,7 @@
 // tables, a clock that never really sleeps, and recorders for clicks, posts and lines.
 // Every fake writes what happened to one shared event log, so tests can check the order.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -162,6 +163,8 @@ class SilentConsole : public scan::Console {
 
 // All the fakes together, for a worker thread or a test.
 struct FakeDesktop {
+    // Set by start_fake_worker once its worker has left the scan cycle for good.
+    std::atomic<bool> worker_ended{false};
     EventLog log;
     FakeScreen screen{log};
     FakePointer pointer{log};
@@ -185,6 +188,7 @@ std::thread start_fake_worker(std::shared_ptr<scan::RunState> state, scan::Worke
             *state, id,
             scan::ScanFacilities{desktop->screen, desktop->pointer, desktop->own_windows,
                                  desktop->clock, *link, desktop->console});
+        desktop->worker_ended = true;
     });
 }
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-#include <thread>
 
 #include "platform/wlroots/wayland_connection.h"
 #include "support/sway_ipc.h"
+#include "support/waiting.h"
 #include "support/wayland_pointer.h"
 
 namespace testing_support {
@@ -52,7 +52,7 @@ void windows_of(const QJsonObject& node, long pid, std::vector<std::pair<QString
 std::vector<std::pair<QString, QRect>> windows_of(long pid) {
     QProcess swaymsg;
     swaymsg.start("swaymsg", {"-t", "get_tree", "-r"});
-    if (!swaymsg.waitForFinished(10000) || swaymsg.exitCode() != 0) {
+    if (!swaymsg.waitForFinished(patience_ms) || swaymsg.exitCode() != 0) {
         throw std::runtime_error("swaymsg -t get_tree failed");
     }
     std::vector<std::pair<QString, QRect>> found;
@@ -128,17 +128,13 @@ std::optional<DesktopDriver::FoundWindow> SwayDesktopDriver::find_program_window
 bool SwayDesktopDriver::overlay_shown(const FoundWindow&, std::optional<long> pid) {
     const std::vector<platform::GridMonitor> monitors = sway_monitors();
     const std::vector<std::pair<QString, QRect>> windows = windows_of(pid.value_or(-1));
-    const bool shown =
-        std::all_of(monitors.begin(), monitors.end(), [&](const platform::GridMonitor& monitor) {
-            return std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
-                return window.second == logical_rect(monitor);
-            });
+    // (sway tells a window's place before the window is there: what it shows is seen on
+    // the screen.)
+    return std::all_of(monitors.begin(), monitors.end(), [&](const platform::GridMonitor& monitor) {
+        return std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
+            return window.second == logical_rect(monitor);
         });
-    if (shown) {
-        // sway tells a window's place before the window is there; a frame or two later it is.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return shown;
+    });
 }
 
 void SwayDesktopDriver::click(QPoint at) {
@@ -163,7 +159,9 @@ void SwayDesktopDriver::request_close(const FoundWindow&, std::optional<long> pi
     sway_command(QString("[pid=%1 title=\"^Glimmertap$\"] kill").arg(pid.value_or(-1)));
 }
 
-// grim, at the scale of the output the area's corner is on: its pixels one to one.
+// grim, at the scale of the output the area's corner is on: its pixels one to one. grim
+// takes whole logical pixels: an area that does not begin and end on them (a single screen
+// pixel at scale 2, say) is taken within the least such box around it.
 QImage SwayDesktopDriver::capture(const QRect& area) {
     const std::vector<platform::GridMonitor> monitors = sway_monitors();
     const auto corner = platform::to_layout(monitors, scan::ScreenPoint{area.x(), area.y()});
@@ -172,21 +170,28 @@ QImage SwayDesktopDriver::capture(const QRect& area) {
     }
     const double density = corner->monitor->density();
     const platform::GridMonitor& monitor = *corner->monitor;
-    const double x = monitor.layout.logical_x + (area.x() - monitor.area.x) / density;
-    const double y = monitor.layout.logical_y + (area.y() - monitor.area.y) / density;
+    const auto logical = [&](int screen) { return screen / density; };
+    const int left = static_cast<int>(std::floor(logical(area.x() - monitor.area.x) + 1e-9));
+    const int top = static_cast<int>(std::floor(logical(area.y() - monitor.area.y) + 1e-9));
+    const int right =
+        static_cast<int>(std::ceil(logical(area.x() + area.width() - monitor.area.x) - 1e-9));
+    const int bottom =
+        static_cast<int>(std::ceil(logical(area.y() + area.height() - monitor.area.y) - 1e-9));
     const QString geometry = QString("%1,%2 %3x%4")
-                                 .arg(x)
-                                 .arg(y)
-                                 .arg(area.width() / density)
-                                 .arg(area.height() / density);
+                                 .arg(monitor.layout.logical_x + left)
+                                 .arg(monitor.layout.logical_y + top)
+                                 .arg(right - left)
+                                 .arg(bottom - top);
     QProcess grim;
     grim.start("grim", {"-g", geometry, "-s", QString::number(density), "-t", "ppm", "-"});
-    if (!grim.waitForFinished(10000) || grim.exitCode() != 0) {
+    if (!grim.waitForFinished(patience_ms) || grim.exitCode() != 0) {
         throw std::runtime_error("grim failed: " + grim.readAllStandardError().toStdString());
     }
     QImage image;
     image.loadFromData(grim.readAllStandardOutput(), "PPM");
-    return image.convertToFormat(QImage::Format_RGB32);
+    const QPoint offset(area.x() - monitor.area.x - static_cast<int>(std::lround(left * density)),
+                        area.y() - monitor.area.y - static_cast<int>(std::lround(top * density)));
+    return image.copy(QRect(offset, area.size())).convertToFormat(QImage::Format_RGB32);
 }
 
 }  // namespace testing_support

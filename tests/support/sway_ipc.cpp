@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <stdexcept>
 
+#include "support/waiting.h"
+
 namespace testing_support {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 QByteArray swaymsg(const QStringList& arguments) {
     QProcess process;
     process.start("swaymsg", arguments);
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(patience_ms) || process.exitStatus() != QProcess::NormalExit) {
         throw std::runtime_error("swaymsg did not answer: " + process.errorString().toStdString());
     }
     const QByteArray out = process.readAllStandardOutput();

@@ -44,7 +44,8 @@ start_user_manager() {
         exec /lib/systemd/systemd --user --unit=glimmertap-test.target' \
         sh "$user_manager_cgroup/user@0.service" >"$dir/systemd.log" 2>&1 &
     user_manager_pid=$!
-    for i in $(seq 1 200); do
+    local deadline=$((SECONDS + 60))
+    while [ $SECONDS -lt $deadline ]; do
         if gdbus call --session -d org.freedesktop.DBus -o /org/freedesktop/DBus \
             -m org.freedesktop.DBus.NameHasOwner org.freedesktop.systemd1 2>/dev/null \
             | grep -q true; then

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/sway_ipc.h"
+#include "support/waiting.h"
 #include "support/wayland_pointer.h"
 
 // Readable points and boxes in failures.
@@ -30,6 +31,7 @@ void PrintTo(const QRectF& r, std::ostream* out) {
 
 namespace {
 
+using testing_support::patience_ms;
 using testing_support::sway_place_window;
 using testing_support::sway_window_rect;
 using testing_support::WaylandPointer;
@@ -94,7 +96,7 @@ class Recorder : public QRasterWindow {
             rect = sway_window_rect(QCoreApplication::applicationPid(), window.title());
             return rect && (!expected || *rect == *expected);
         },
-        10000);
+        patience_ms);
     if (ok) {
         return ::testing::AssertionSuccess();
     }
@@ -128,7 +130,7 @@ class WaylandPointerTest : public testing::Test {
     }
 
     static bool wait_for(const std::function<bool()>& condition) {
-        return QTest::qWaitFor(condition, 5000);
+        return QTest::qWaitFor(condition, patience_ms);
     }
 
     WaylandPointer pointer{[] { QCoreApplication::processEvents(); }};

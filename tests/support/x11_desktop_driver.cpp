@@ -1,6 +1,6 @@
 #include "support/x11_desktop_driver.h"
 
-#include <thread>
+#include <stdexcept>
 #include <utility>
 
 #include <X11/Xatom.h>
@@ -12,6 +12,7 @@
 #include "platform/toolkit_image.h"
 #include "platform/x11/x11_capture.h"
 #include "platform/x11/x11_pointer.h"
+#include "support/waiting.h"
 #include "support/x11_top_level.h"
 
 namespace testing_support {
@@ -93,6 +94,23 @@ void X11DesktopDriver::click(QPoint at) {
 
 void X11DesktopDriver::type_over(const std::string& text) {
     Display* display = display_.get();
+    // A window manager holds a click on a window (its pointer grab) until it has given the
+    // window the focus, then lets the click through; keys are not held meanwhile, and would
+    // reach the widget that had the focus before the click. The pointer can be grabbed again
+    // once the click has gone through.
+    const Window root = DefaultRootWindow(display);
+    const bool let_through = wait_until([&] {
+        if (XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime) != GrabSuccess) {
+            return false;
+        }
+        XUngrabPointer(display, CurrentTime);
+        XSync(display, False);
+        return true;
+    });
+    if (!let_through) {
+        throw std::runtime_error("the pointer stays grabbed: the click before the keys is held");
+    }
     auto key = [display](KeySym symbol, bool shift) {
         const KeyCode shift_key = XKeysymToKeycode(display, XK_Shift_L);
         const KeyCode code = XKeysymToKeycode(display, symbol);

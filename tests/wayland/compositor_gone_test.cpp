@@ -40,7 +40,7 @@ TEST(WaylandCompositorGone, EndsTheProgramOnceWithItsOwnLine) {
     std::this_thread::sleep_for(
         std::chrono::milliseconds(std::uniform_int_distribution<int>(200, 1500)(random)));
     ASSERT_EQ(kill(sway_pid(), SIGKILL), 0);
-    const auto code = program.process().wait(10s);
+    const auto code = program.process().wait(patience);
     ASSERT_TRUE(code.has_value()) << "still running";
     const std::string errors = program.process().error_output();
     EXPECT_EQ(*code, 1) << errors;

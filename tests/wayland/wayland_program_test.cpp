@@ -18,6 +18,7 @@
 #include "support/scene_process.h"
 #include "support/sway_desktop_driver.h"
 #include "support/sway_ipc.h"
+#include "support/waiting.h"
 #include "support/wayland_pointer.h"
 #include "window/program_process.h"
 
@@ -47,10 +48,23 @@ std::unique_ptr<SceneProcess> open_scene(const std::vector<std::string>& texts) 
     const qint64 pid = scene->process().pid();
     sway_command(QString("[pid=%1 title=\"^%2$\"] floating disable").arg(pid).arg(title));
     const QRect place = sway_scene_place(output.name, output.logical_width);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sway_window_rect(pid, title) == place; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sway_window_rect(pid, title) == place; }, patience_ms))
         << "sway did not tile the scene over " << output.name;
-    // sway tells the new place before the scene has moved there.
-    QTest::qWait(300);
+    // sway tells the new place before the scene has moved there: there once its white
+    // shows from corner to corner of the output.
+    const QRect grid = layout_to_grid(monitors, place);
+    SwayDesktopDriver screen;
+    const auto white_at = [&](QPoint at) {
+        const QImage pixel = screen.capture(QRect(at, QSize(1, 1)));
+        return !pixel.isNull() && pixel.pixel(0, 0) == qRgb(255, 255, 255);
+    };
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return white_at(grid.topLeft() + QPoint(1, 1)) &&
+                   white_at(grid.bottomRight() - QPoint(1, 1));
+        },
+        patience_ms))
+        << "the scene does not cover " << output.name;
     // The program's window opens on the first output.
     sway_command(QString::fromStdString("focus output " + monitors.front().layout.name));
     return scene;
@@ -90,10 +104,12 @@ TEST_F(WaylandProgram, StartClicksTheWordsCentreNeverTheProgramsOwnWindow) {
     program.press("start_button");
     const FoundLine found = next_click(program);
     EXPECT_EQ(found.text, "пропустить");
-    const auto presses = scene->presses(1, 5s);
+    const auto presses = scene->presses(1, patience);
     ASSERT_EQ(presses.size(), 1u) << program.process().error_output();
     EXPECT_EQ(presses[0].x, found.x);
     EXPECT_EQ(presses[0].y, found.y);
+    // The count first: it shows 1 only until the next click, a pause and an interval later.
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
     const Box word = scene->word("Пропустить");
     EXPECT_NEAR(found.x, word.centre_x(), tolerance());
     EXPECT_NEAR(found.y, word.centre_y(), tolerance());
@@ -102,14 +118,13 @@ TEST_F(WaylandProgram, StartClicksTheWordsCentreNeverTheProgramsOwnWindow) {
     EXPECT_TRUE(program.wait_for_label("text_label", "Текст: пропустить"));
     EXPECT_TRUE(program.wait_for_label(
         "position_label", QString("Координаты: X=%1, Y=%2").arg(found.x).arg(found.y)));
-    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
 
     // The program's window shows the word now, above the scene's in reading order; the
     // next click still goes to the scene.
     const FoundLine second = next_click(program);
     EXPECT_EQ(second.x, found.x);
     EXPECT_EQ(second.y, found.y);
-    EXPECT_EQ(scene->presses(2, 5s).size(), 2u);
+    EXPECT_EQ(scene->presses(2, patience).size(), 2u);
     EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 2"));
 }
 
@@ -126,9 +141,11 @@ TEST_F(WaylandProgram, WordBelowTheProgramsWindowIsClickedNeverTheWindow) {
     const platform::MonitorLayout& first = monitors.front().layout;
     const QRect placed(first.logical_x + 40, first.logical_y + 40, 450, 720);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return sway_window_rect(pid, "Glimmertap").value_or(QRect()) == placed; }, 10000))
+        [&] { return sway_window_rect(pid, "Glimmertap").value_or(QRect()) == placed; },
+        patience_ms))
         << "sway did not move the program's window";
-    QTest::qWait(300);  // drawn there
+    ASSERT_TRUE(QTest::qWaitFor([&] { return program.shown(); }, patience_ms))
+        << "the program's window is not drawn where sway put it";
     const QRect window = layout_to_grid(monitors, placed);
     program.press("start_button");
 
@@ -141,7 +158,7 @@ TEST_F(WaylandProgram, WordBelowTheProgramsWindowIsClickedNeverTheWindow) {
         EXPECT_NEAR(found.x, word.centre_x(), tolerance()) << "click " << click;
         EXPECT_NEAR(found.y, word.centre_y(), tolerance()) << "click " << click;
     }
-    const auto presses = scene->presses(2, 5s);
+    const auto presses = scene->presses(2, patience);
     ASSERT_EQ(presses.size(), 2u) << program.process().error_output();
     for (const Click& press : presses) {
         EXPECT_NEAR(press.x, word.centre_x(), tolerance());
@@ -163,13 +180,9 @@ TEST_F(WaylandProgram, RegionDraggedOnTheOverlayIsExactAndOnlyItIsRead) {
     ProgramProcess program;
     WaylandPointer pointer;
     program.press("select_region_button");
-    ASSERT_TRUE(program.wait_for_overlay());
     // sway maps the overlays of later outputs a while after the first: the scene's white
     // beside the word darkens when the one beneath the drag is there.
-    SwayDesktopDriver screen;
-    const QRect beside(inside.x - 60, inside.y - 50, 4, 4);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return qRed(screen.capture(beside).pixel(0, 0)) < 250; }, 10000))
+    ASSERT_TRUE(program.wait_for_overlay(QPoint(inside.x - 60, inside.y - 50)))
         << "no overlay over the scene";
     const std::vector<platform::GridMonitor> monitors = sway_monitors();
     const QPoint from(inside.x - 41, inside.y - 31);
@@ -185,14 +198,13 @@ TEST_F(WaylandProgram, RegionDraggedOnTheOverlayIsExactAndOnlyItIsRead) {
                               .arg(from.y())
                               .arg(to.x() - from.x())
                               .arg(to.y() - from.y());
-    ASSERT_TRUE(program.wait_for_label("region_label", label, green_colour, 5s))
-        << label.toStdString();
+    ASSERT_TRUE(program.wait_for_label("region_label", label, green_colour)) << label.toStdString();
 
     program.press("start_button");
     for (int i = 0; i < 2; ++i) {
         next_click(program);
     }
-    const auto presses = scene->presses(2, 5s);
+    const auto presses = scene->presses(2, patience);
     ASSERT_GE(presses.size(), 2u);
     for (const Click& click : presses) {
         EXPECT_NEAR(click.x, inside.centre_x(), tolerance());

@@ -22,6 +22,7 @@ using testing_support::widget;
 
 using testing::ElementsAre;
 using testing_support::EventLog;
+using testing_support::patience_ms;
 using testing_support::WorkerDesktop;
 
 class ControlWindowTest : public testing_support::FakeWorkerWindow {
@@ -30,9 +31,6 @@ class ControlWindowTest : public testing_support::FakeWorkerWindow {
         run_workers = false;
         FakeWorkerWindow::SetUp();
     }
-
-    // Lets the UI thread apply what workers posted.
-    void apply_posts(int milliseconds = 50) { QTest::qWait(milliseconds); }
 
     static QString colour_of(const QLabel* label) {
         return label->palette().color(QPalette::WindowText).name();
@@ -144,16 +142,20 @@ TEST_F(ControlWindowTest, StartAndStopSwitchStateAndButtons) {
 TEST_F(ControlWindowTest, StopThenStartLeavesOneWorkerScanning) {
     run_workers = true;
     window->controller().start_program();
-    apply_posts(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads().at(0) > 0; }, patience_ms));
     window->controller().stop_program();
     window->controller().start_program();
-    apply_posts(100);
     ASSERT_EQ(desktops.size(), 2u);
+    // The old worker ends (a reading begun before Stop may still finish); the new one reads
+    // on, twice at least, and the old one never again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktops[0]->worker_ended.load(); }, patience_ms))
+        << "the old worker still scans";
     const auto old_reads = desktops[0]->log.count_prefix("read");
     const auto new_reads = desktops[1]->log.count_prefix("read");
-    apply_posts(100);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return desktops[1]->log.count_prefix("read") >= new_reads + 2; }, patience_ms));
     EXPECT_EQ(desktops[0]->log.count_prefix("read"), old_reads) << "the old worker still scans";
-    EXPECT_GT(desktops[1]->log.count_prefix("read"), new_reads);
+    EXPECT_FALSE(desktops[1]->worker_ended);
 }
 
 TEST_F(ControlWindowTest, WorkerPostsReachTheLabelsInOrder) {
@@ -162,8 +164,9 @@ TEST_F(ControlWindowTest, WorkerPostsReachTheLabelsInOrder) {
         desktop.screen.reading.data = {{"Пропустить", 91.25, 1000, 500, 40, 10}};
     };
     window->controller().start_program();
-    apply_posts(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, patience_ms));
     window->controller().stop_program();
+    join_workers();
     apply_posts();
     EXPECT_EQ(widget<QLabel>(*window, "text_label")->text(), "Текст: пропустить");
     EXPECT_EQ(widget<QLabel>(*window, "confidence_label")->text(), "Распознавание: 91.2%");
@@ -179,15 +182,23 @@ TEST_F(ControlWindowTest, ResetCounterWhileScanning) {
         desktop.screen.reading.data = {{"пропустить", 90, 1000, 500, 40, 10}};
     };
     window->controller().start_program();
-    apply_posts(60);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return widget<QLabel>(*window, "count_label")->text() != "Кликов: 0"; },
+        patience_ms));
+    // Held before its next reading, the worker has posted all of its cycles so far.
+    auto& readings = desktops[0]->readings;
+    readings.allow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings.holds() == 1; }, patience_ms));
+    apply_posts();
     QTest::mouseClick(widget<QPushButton>(*window, "reset_button"), Qt::LeftButton);
     EXPECT_EQ(widget<QLabel>(*window, "count_label")->text(), "Кликов: 0");
     EXPECT_EQ(console_log->count_prefix("line Счётчик сброшен"), 1u);
     EXPECT_TRUE(state->running);
-    // The next click counts from 1 again.
-    desktops[0]->sleep_us = 20000;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return widget<QLabel>(*window, "count_label")->text() == "Кликов: 1"; }, 2000));
+    // The next click counts from 1 again: one more cycle, and the worker is held again.
+    readings.allow(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readings.holds() == 2; }, patience_ms));
+    apply_posts();
+    EXPECT_EQ(widget<QLabel>(*window, "count_label")->text(), "Кликов: 1");
 }
 
 TEST_F(ControlWindowTest, StopAndResetKeepTheFoundLabels) {
@@ -210,20 +221,20 @@ TEST_F(ControlWindowTest, HidingTheFieldKeepsItsTextAndPlace) {
     QTest::mouseClick(widget<QCheckBox>(*window, "hide_field_check"), Qt::LeftButton, {},
                       QPoint(5, widget<QCheckBox>(*window, "hide_field_check")->height() / 2));
     ASSERT_TRUE(window->hide_field_var);
-    QTest::qWait(20);
     EXPECT_FALSE(widget<QLineEdit>(*window, "search_entry")->isVisible());
-    EXPECT_LT(widget<QLabel>(*window, "interval_label")->mapTo(window, QPoint(0, 0)).y(),
-              interval_y);
+    const auto interval_label_y = [&] {
+        return widget<QLabel>(*window, "interval_label")->mapTo(window, QPoint(0, 0)).y();
+    };
+    // The layout follows at its next turn of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return interval_label_y() < interval_y; }, patience_ms));
 
     QTest::mouseClick(widget<QCheckBox>(*window, "hide_field_check"), Qt::LeftButton, {},
                       QPoint(5, widget<QCheckBox>(*window, "hide_field_check")->height() / 2));
     ASSERT_FALSE(window->hide_field_var);
-    QTest::qWait(20);
     EXPECT_TRUE(widget<QLineEdit>(*window, "search_entry")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return interval_label_y() == interval_y; }, patience_ms));
     EXPECT_EQ(widget<QLineEdit>(*window, "search_entry")->text(), "далее");
     EXPECT_EQ(widget<QLineEdit>(*window, "search_entry")->mapTo(window, QPoint(0, 0)).y(), entry_y);
-    EXPECT_EQ(widget<QLabel>(*window, "interval_label")->mapTo(window, QPoint(0, 0)).y(),
-              interval_y);
 }
 
 TEST_F(ControlWindowTest, HiddenFieldStillGivesTheSearchText) {
@@ -234,7 +245,7 @@ TEST_F(ControlWindowTest, HiddenFieldStillGivesTheSearchText) {
     widget<QLineEdit>(*window, "search_entry")->setText("далее");
     widget<QCheckBox>(*window, "hide_field_check")->setChecked(true);
     window->controller().start_program();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, patience_ms));
 }
 
 TEST_F(ControlWindowTest, WorkerReadsWhatTheEntriesHoldNow) {
@@ -247,7 +258,7 @@ TEST_F(ControlWindowTest, WorkerReadsWhatTheEntriesHoldNow) {
     widget<QLineEdit>(*window, "threshold_entry")->setText("  75 ");
     widget<QLineEdit>(*window, "search_entry")->setText("  ДАЛЕЕ ");
     window->controller().start_program();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, patience_ms));
     window->controller().stop_program();
     join_workers();
     EXPECT_EQ(desktops[0]->log.count_prefix("click 1305 305"),
@@ -262,7 +273,7 @@ TEST_F(ControlWindowTest, ErrorInTheWorkerShowsTheErrorState) {
     run_workers = true;
     prepare_desktop = [](WorkerDesktop& desktop) { desktop.screen.fail_reading = true; };
     window->controller().start_program();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !state->running; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !state->running; }, patience_ms));
     apply_posts();
     EXPECT_EQ(widget<QLabel>(*window, "status_label")->text(), "Статус: ошибка");
     EXPECT_EQ(colour_of(widget<QLabel>(*window, "status_label")), "#ff0000");
@@ -286,8 +297,9 @@ TEST_F(ControlWindowTest, ScreenTextIsShownAsItIs) {
         desktop.screen.reading.data = {{"<b>пропустить</b>&lt;", 91.25, 1000, 500, 40, 10}};
     };
     window->controller().start_program();
-    apply_posts(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, patience_ms));
     window->controller().stop_program();
+    join_workers();
     apply_posts();
     const QString shown = "Текст: <b>пропустить</b>&lt;";
     EXPECT_EQ(widget<QLabel>(*window, "text_label")->text(), shown);
@@ -323,7 +335,8 @@ TEST_F(ControlWindowTest, CloseWhileScanningDropsLaterPosts) {
         desktop.screen.reading.data = {{"пропустить", 90, 1000, 500, 40, 10}};
     };
     window->controller().start_program();
-    apply_posts(20);
+    // Scanning and posting, with more posts to come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->click_count > 0; }, patience_ms));
     window->close();
     EXPECT_FALSE(state->running);
     // The worker may still post while the window goes away.

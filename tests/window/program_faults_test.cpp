@@ -2,6 +2,7 @@
 // an unusual session.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "support/process_usage.h"
 #include "support/scene_process.h"
 #include "support/unix_socket.h"
+#include "support/waiting.h"
 
 namespace testing_support {
 namespace {
@@ -67,7 +69,7 @@ TEST(DesktopProgramFaults, CloseAtRandomPointsOfTheCycleEndsAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
         const auto asked = std::chrono::steady_clock::now();
         program.request_close();
-        const auto code = program.process().wait(5s);
+        const auto code = program.process().wait(patience);
         ASSERT_TRUE(code.has_value()) << "still running";
         EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
         EXPECT_EQ(*code, 0);
@@ -81,15 +83,19 @@ TEST(DesktopProgramFaults, MissingLanguageDataShowsTheErrorState) {
     std::filesystem::create_directories(empty);
     SceneProcess scene(word_scene);
     ProgramProcess program({{"TESSDATA_PREFIX", empty.string()}});
+    const std::string reason =
+        "glimmertap: scanning stopped: the recognition engine cannot load its \"rus\" language "
+        "data from '" +
+        empty.string() + "'";
     program.press("start_button");
     EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
-    const std::string errors = program.process().error_output();
-    EXPECT_THAT(errors, testing::HasSubstr("glimmertap: scanning stopped: the recognition engine "
-                                           "cannot load its \"rus\" language data from '" +
-                                           empty.string() + "'"));
+    EXPECT_THAT(program.process().error_output(), testing::HasSubstr(reason));
     EXPECT_TRUE(scene.presses().empty());
-    // Start works again and begins a fresh worker (which fails the same way).
+    // Start works again and begins a fresh worker (which fails the same way): the window
+    // already shows the error state, the reason comes a second time.
     program.press("start_button");
+    EXPECT_TRUE(wait_until([&] { return count_of(program.process().error_output(), reason) == 2; }))
+        << program.process().error_output();
     EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
     EXPECT_EQ(program.process().wait(0ms), std::nullopt) << "the program ended";
 }
@@ -115,19 +121,20 @@ TEST(DesktopProgramFaults, DamagedLanguageDataShowsTheErrorState) {
     }
     SceneProcess scene(word_scene);
     ProgramProcess program({{"TESSDATA_PREFIX", damaged.string()}});
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE("Start " + std::to_string(start + 1));
+    const std::string reason =
+        "glimmertap: scanning stopped: the recognition engine's \"rus\" language data in '" +
+        damaged.string() + "' (TESSDATA_PREFIX) is damaged";
+    for (std::size_t start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("Start " + std::to_string(start));
         program.press("start_button");
-        EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour, 30s));
+        // (After the first, the window already shows the error state: the reason tells.)
+        EXPECT_TRUE(wait_until(
+            [&] { return count_of(program.process().error_output(), reason) >= start; }));
+        EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour));
         EXPECT_EQ(program.process().wait(0ms), std::nullopt) << "the program ended";
     }
     const std::string errors = program.process().error_output();
-    EXPECT_EQ(count_of(errors,
-                       "glimmertap: scanning stopped: the recognition engine's \"rus\" "
-                       "language data in '" +
-                           damaged.string() + "' (TESSDATA_PREFIX) is damaged"),
-              2u)
-        << errors;
+    EXPECT_EQ(count_of(errors, reason), 2u) << errors;
     EXPECT_TRUE(scene.presses().empty());
 }
 
@@ -184,24 +191,39 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Start and Stop pressed as fast as a hand can, and workers stopped in the middle of an
 // endless wait: none of them can click again, so none keeps its thread, its connection to
-// the display or its engine. Five seconds later the program holds what ordinary scanning
-// runs left. (After the first run alone the allocator may have returned more to the system
-// than it does after later ones: the second run's figure is the one that later runs keep.)
+// the display or its engine. Once their threads have ended (each gives back its freed memory
+// as it ends), the program holds what ordinary scanning runs left. (After the first run alone
+// the allocator may have returned more to the system than it does after later ones: the
+// second run's figure is the one that later runs keep.)
 TEST(DesktopProgramFaults, StormsAndLongWaitsLeaveWhatOneRunLeaves) {
     SceneProcess scene(word_scene);
     ProgramProcess program;
     const pid_t pid = program.process().pid();
+    // The threads begun since `before` have ended: the workers of the Starts since then.
+    auto workers_ended = [&](const std::set<pid_t>& before) {
+        const std::set<pid_t> workers = threads_begun_since(pid, before);
+        return QTest::qWaitFor([&] { return threads_ended(pid, workers); }, patience_ms);
+    };
     for (int run = 0; run < 2; ++run) {
+        const std::set<pid_t> before = thread_ids(pid);
         program.press("start_button");
         ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", 20s))
             << program.process().error_output();
         program.press("stop_button");
-        std::this_thread::sleep_for(5s);
+        ASSERT_TRUE(workers_ended(before)) << "run " << run << ": the worker did not end";
     }
     const Usage one_run = usage_of(pid);
 
+    std::set<pid_t> before = thread_ids(pid);
     auto expect_as_one_run = [&](const char* what) {
-        std::this_thread::sleep_for(5s);
+        // The program takes the clicks in order: once it has taken this one, it has begun
+        // every worker the clicks before asked for.
+        program.press("reset_button");
+        ASSERT_TRUE(program.process().wait_for_line(
+            [](const std::string& line) { return line == "Счётчик сброшен"; }, patience))
+            << what;
+        ASSERT_TRUE(workers_ended(before)) << what << ": a worker did not end";
+        before = thread_ids(pid);
         const Usage now = usage_of(pid);
         std::printf("%s: %.1f MB (one run %.1f MB), %zu threads (%zu), %zu descriptors (%zu)\n",
                     what, now.megabytes, one_run.megabytes, now.threads, one_run.threads,
@@ -228,7 +250,7 @@ TEST(DesktopProgramFaults, StormsAndLongWaitsLeaveWhatOneRunLeaves) {
         program.press("stop_button");
     }
     expect_as_one_run("after 10 stops in an endless wait");
-    EXPECT_TRUE(program.label_shows("status_label", "Статус: остановлена", red_colour));
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: остановлена", red_colour));
 }
 
 // The display goes away while the program scans, at any point of the cycle: the toolkit
@@ -249,10 +271,12 @@ TEST(DesktopProgramFaults, DisplayThatGoesAwayEndsTheProgramOnce) {
             program->type_into("search_entry", "qqqq");
             program->type_into("interval_entry", "0.01");
             program->press("start_button");
-            std::this_thread::sleep_for(std::chrono::milliseconds(500 + delay_ms(random)));
+            ASSERT_TRUE(program->wait_for_label("status_label", "Статус: работает", green_colour));
+            // Then at a random point of the scanning.
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
             server.kill();
         }
-        const auto code = program->process().wait(10s);
+        const auto code = program->process().wait(patience);
         ASSERT_TRUE(code.has_value()) << "still running";
         const std::string errors = program->process().error_output();
         EXPECT_EQ(*code, 1) << errors;
@@ -281,7 +305,7 @@ TEST_P(DesktopProgramStreams, ProgramScansAndCloses) {
     EXPECT_EQ(scene.presses(3, 20s).size(), 3u) << program.process().error_output();
     EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 3"));
     program.request_close();
-    const auto code = program.process().wait(5s);
+    const auto code = program.process().wait(patience);
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_EQ(*code, 0) << program.process().error_output();
 }
@@ -358,7 +382,7 @@ TEST(DesktopProgramWithoutShm, StillFindsAndClicks) {
     program.press("start_button");
     ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", 20s))
         << program.process().error_output();
-    EXPECT_EQ(scene.presses(1, 5s).size(), 1u);
+    EXPECT_EQ(scene.presses(1, patience).size(), 1u);
 }
 
 }  // namespace

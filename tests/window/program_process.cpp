@@ -10,7 +10,7 @@ ProgramProcess::ProgramProcess(const std::map<std::string, std::optional<std::st
     // The window of this very process, unless a launcher stands between (another copy of
     // the program may be on the display too).
     attach(
-        10s, [this] { return process_->error_output(); },
+        patience, [this] { return process_->error_output(); },
         launcher.command.empty() ? std::optional<long>(process_->pid()) : std::nullopt);
 }
 

@@ -11,6 +11,7 @@
 #include "support/found_line.h"
 #include "support/process_usage.h"
 #include "support/scene_process.h"
+#include "support/waiting.h"
 
 namespace testing_support {
 namespace {
@@ -22,7 +23,7 @@ class DesktopProgram : public testing::Test {
     ProgramProcess program;
 
     FoundLine next_click() {
-        const auto line = program.process().wait_for_prefix("Найдено:", 20s);
+        const auto line = program.process().wait_for_prefix("Найдено:", patience);
         if (!line) {
             ADD_FAILURE() << "no click; standard error: " << program.process().error_output();
             return {};
@@ -40,10 +41,12 @@ TEST_F(DesktopProgram, StartClicksTheWordsCentreAndShowsIt) {
     program.press("start_button");
     const FoundLine found = next_click();
     EXPECT_EQ(found.text, "пропустить");
-    const auto presses = scene.presses(1, 5s);
+    const auto presses = scene.presses(1, patience);
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].x, found.x);
     EXPECT_EQ(presses[0].y, found.y);
+    // The count first: it shows 1 only until the next click, a pause and an interval later.
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
     const Box word = scene.word("Пропустить");
     EXPECT_NEAR(found.x, word.centre_x(), 2);
     EXPECT_NEAR(found.y, word.centre_y(), 2);
@@ -54,7 +57,6 @@ TEST_F(DesktopProgram, StartClicksTheWordsCentreAndShowsIt) {
         "confidence_label", QString::fromStdString("Распознавание: " + found.confidence + "%")));
     EXPECT_TRUE(program.wait_for_label(
         "position_label", QString("Координаты: X=%1, Y=%2").arg(found.x).arg(found.y)));
-    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
 
     // The window now shows the word too; the next click still goes to the scene.
     const FoundLine second = next_click();
@@ -65,52 +67,52 @@ TEST_F(DesktopProgram, StartClicksTheWordsCentreAndShowsIt) {
 
 TEST_F(DesktopProgram, StopEndsClickingAfterTheCycleUnderWay) {
     const pid_t pid = program.process().pid();
+    const std::set<pid_t> before_start = thread_ids(pid);
     program.press("start_button");
     next_click();
-    const std::size_t threads = testing_support::thread_count(pid);
+    const std::set<pid_t> worker = threads_begun_since(pid, before_start);
+    ASSERT_FALSE(worker.empty());
     program.press("stop_button");
-    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: остановлена", red_colour, 5s));
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: остановлена", red_colour));
     // The worker is in its pause after the click, or, on a slow machine, already in the next
-    // cycle, which still finishes with its click; then it ends.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return testing_support::thread_count(pid) < threads; }, 40000))
+    // cycle, which still finishes with its click; then it ends, and nothing clicks after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threads_ended(pid, worker); }, patience_ms))
         << "the worker did not end";
     program.process().drain();
     const std::size_t clicks = count_found(program.process().lines());
     EXPECT_LE(clicks, 2u);
-    std::this_thread::sleep_for(4s);  // a pause after a click, an interval, and more
-    program.process().drain();
-    EXPECT_EQ(count_found(program.process().lines()), clicks);
-    EXPECT_EQ(scene.presses().size(), clicks);
+    EXPECT_EQ(scene.presses(clicks, patience).size(), clicks);
 }
 
 TEST_F(DesktopProgram, StopThenStartAtOnceLeavesOneWorkerClicking) {
+    const pid_t pid = program.process().pid();
+    const std::set<pid_t> before_start = thread_ids(pid);
     program.press("start_button");
     next_click();
+    const std::set<pid_t> first = threads_begun_since(pid, before_start);
+    ASSERT_FALSE(first.empty());
     program.press("stop_button");
     program.press("start_button");
-    const auto restarted = std::chrono::steady_clock::now();
-    std::vector<std::chrono::steady_clock::time_point> times;
-    while (std::chrono::steady_clock::now() - restarted < 8s) {
-        if (program.process().wait_for_prefix("Найдено:", 500ms)) {
-            times.push_back(std::chrono::steady_clock::now());
-        }
-    }
-    // One worker clicks at most once per pause of 2 seconds plus the interval.
-    ASSERT_GE(times.size(), 2u);
-    for (std::size_t i = 1; i < times.size(); ++i) {
-        EXPECT_GE(times[i] - times[i - 1], 2500ms) << "two workers clicking";
-    }
+    // The first worker ends (a cycle under way may still click); one worker clicks on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return threads_ended(pid, first); }, patience_ms))
+        << "the first worker did not end";
+    program.process().drain();
+    next_click();
+    next_click();
+    EXPECT_EQ(threads_begun_since(pid, before_start).size(), 1u) << "two workers clicking";
 }
 
 TEST_F(DesktopProgram, ResetCounterWhileScanning) {
+    // Each count shows until the next click: with a long interval, long enough to be seen
+    // on a busy machine too.
+    program.type_into("interval_entry", "10");
     program.press("start_button");
     next_click();
     EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
     program.press("reset_button");
     EXPECT_TRUE(program.process().wait_for_line(
-        [](const std::string& line) { return line == "Счётчик сброшен"; }, 5s));
-    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 0", nullptr, 2s));
+        [](const std::string& line) { return line == "Счётчик сброшен"; }, patience));
+    EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 0", nullptr));
     next_click();
     EXPECT_TRUE(program.wait_for_label("count_label", "Кликов: 1"));
 }
@@ -121,7 +123,7 @@ TEST_F(DesktopProgram, HiddenFieldKeepsClicking) {
     program.press("hide_field_check");
     next_click();
     next_click();
-    EXPECT_EQ(scene.presses(3, 5s).size(), 3u);
+    EXPECT_EQ(scene.presses(3, patience).size(), 3u);
 }
 
 TEST_F(DesktopProgram, CloseWhileScanningEndsAtOnce) {
@@ -129,7 +131,7 @@ TEST_F(DesktopProgram, CloseWhileScanningEndsAtOnce) {
     next_click();  // the worker is in its 2-second pause
     const auto asked = std::chrono::steady_clock::now();
     program.request_close();
-    const auto code = program.process().wait(5s);
+    const auto code = program.process().wait(patience);
     ASSERT_TRUE(code.has_value()) << "still running";
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
     EXPECT_EQ(*code, 0) << program.process().error_output();
@@ -140,7 +142,7 @@ TEST_F(DesktopProgram, CloseWhileScanningEndsAtOnce) {
 TEST(DesktopOwnWindows, WordOfAWindowLyingOverTheProgramsWindowIsClicked) {
     ProgramProcess program;
     program.press("start_button");
-    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(program.wait_for_label("status_label", "Статус: работает", green_colour));
     // Made after the program's window, on top of it: the word lies where the program's
     // window is, but the program's window is not what shows there.
     const QPoint at = program.origin() + QPoint(100, 300);
@@ -165,10 +167,14 @@ TEST(DesktopOwnWindows, TwoCopiesOfTheProgramClickOnlyTheTarget) {
     ProgramProcess first;
     ProgramProcess second;
     second.move_to({600, 0});
+    // Each Start taken before the next click goes to the other copy (a window manager gives
+    // that one the focus on the way).
     first.press("start_button");
+    ASSERT_TRUE(first.wait_for_label("status_label", "Статус: работает", green_colour));
     second.press("start_button");
+    ASSERT_TRUE(second.wait_for_label("status_label", "Статус: работает", green_colour));
     // Both windows show "Текст: пропустить" after their first clicks.
-    scene.presses(6, 20s);
+    scene.presses(6, patience);
     for (ProgramProcess* program : {&first, &second}) {
         program->process().drain();
         int found = 0;
@@ -202,7 +208,7 @@ TEST_P(DesktopProgramLocale, ClicksTheWordAndShowsNumbersWithAPoint) {
     const auto found = parse_found(*line);
     ASSERT_TRUE(found.has_value()) << *line;
     EXPECT_EQ(found->text, "пропустить");
-    const auto presses = scene.presses(1, 5s);
+    const auto presses = scene.presses(1, patience);
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].x, found->x);
     EXPECT_EQ(presses[0].y, found->y);

@@ -17,6 +17,7 @@ namespace {
 using testing_support::widget;
 
 using testing_support::EventLog;
+using testing_support::patience_ms;
 
 class StressTest : public testing_support::FakeWorkerWindow {
   protected:
@@ -49,9 +50,11 @@ TEST_F(StressTest, StartStopStormsLeaveOneWorkerAndAnExactCount) {
         }
     }
     ASSERT_TRUE(state->running);
-    QTest::qWait(100);  // every replaced worker reaches its top-of-cycle check
+    // Every replaced worker ends at its top-of-cycle check; the newest reads on.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replaced_workers_ended(); }, patience_ms))
+        << "an old worker still scans";
     const auto before = reads();
-    QTest::qWait(150);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reads().back() >= before.back() + 2; }, patience_ms));
     const auto after = reads();
     int scanning = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
@@ -68,7 +71,7 @@ TEST_F(StressTest, StartStopStormsLeaveOneWorkerAndAnExactCount) {
         clicks += desktop->log.count_prefix("click");
     }
     EXPECT_EQ(static_cast<std::size_t>(state->click_count.load()), clicks);
-    QTest::qWait(50);
+    apply_posts();
     EXPECT_EQ(widget<QLabel>(*window, "count_label")->text(), QString("Кликов: %1").arg(clicks));
 }
 
@@ -94,7 +97,9 @@ TEST_F(StressTest, BadInputInEveryEntryWhileScanning) {
                                  widget<QLineEdit>(*window, "threshold_entry")}) {
             entry->setText(input.text);
         }
-        QTest::qWait(40);
+        // A whole cycle read after the change: it read the entries as they are now.
+        const std::size_t read = reads().back();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return reads().back() >= read + 2; }, patience_ms));
         // The window keeps what was typed.
         EXPECT_EQ(widget<QLineEdit>(*window, "search_entry")->text(), input.text);
         EXPECT_EQ(widget<QLineEdit>(*window, "interval_entry")->text(), input.text);
@@ -125,7 +130,9 @@ TEST_F(StressTest, ReadableEntriesAreUsedAsRead) {
         widget<QLineEdit>(*window, "interval_entry")->setText(input.text);
         widget<QLineEdit>(*window, "threshold_entry")->setText(input.text);
         window->controller().start_program();
-        QTest::qWait(30);
+        // The pause after a click and the interval after it.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return desktops.back()->log.count_prefix("sleep") >= 2; },
+                                    patience_ms));
         window->controller().stop_program();
         join_workers();
         const auto& clock = desktops.back()->clock;

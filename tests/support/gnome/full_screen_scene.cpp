@@ -7,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/waiting.h"
 #include "test_seat.h"
 
 using testing_support::Box;
@@ -64,7 +65,7 @@ FullScreenScene::FullScreenScene(const TestSeat& seat, int screen,
                    shown.pixel(area.x + area.width - 2, area.y + area.height - 2) ==
                        qRgb(255, 255, 255);
         },
-        10000);
+        testing_support::patience_ms);
     if (!covering) {
         throw std::runtime_error("the scene window does not cover its monitor");
     }

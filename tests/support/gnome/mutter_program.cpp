@@ -12,6 +12,7 @@
 #include "support/label_row.h"
 #include "support/scan_fakes.h"
 #include "support/screen_words.h"
+#include "support/waiting.h"
 #include "test_seat.h"
 
 namespace {
@@ -107,7 +108,8 @@ void MutterProgram::locate() {
     }
     std::optional<QPoint> found;
     static_cast<void>(QTest::qWaitFor(
-        [&] { return (found = find_window(seat_.screen(), looks, changing)).has_value(); }, 20000));
+        [&] { return (found = find_window(seat_.screen(), looks, changing)).has_value(); },
+        testing_support::patience_ms));
     if (!found) {
         throw std::runtime_error("the program's window did not show; its standard error: " +
                                  process_->error_output());
@@ -158,7 +160,7 @@ std::string MutterProgram::tooltip(const char* widget) {
             shown = now;
             return settled;
         },
-        10000);
+        testing_support::patience_ms);
     if (!opened) {
         throw std::runtime_error(std::string("no tooltip showed on ") + widget);
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/waiting.h"
 
 class ControlWindow;
 class TestSeat;
@@ -41,10 +42,10 @@ class MutterProgram {
     // Whether the label of that name shows `text` on the screen now, in `colour` if given.
     bool label_shows(const char* label, const QString& text, const char* colour = nullptr);
     bool wait_for_label(const char* label, const QString& text, const char* colour = nullptr,
-                        std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                        std::chrono::milliseconds timeout = testing_support::patience);
     // The text of the tooltip that the widget shows when the pointer rests on it, as the
     // engine reads it from the screen (lower case, words joined by spaces). Throws
-    // std::runtime_error when no tooltip shows within 10 s.
+    // std::runtime_error when no tooltip shows in time.
     std::string tooltip(const char* widget);
     // Closes the window as a user does on GNOME: Alt+F4 with the window focused.
     void close();

@@ -12,12 +12,14 @@
 
 #include <spa/buffer/buffer.h>
 
+#include "../waiting.h"
 #include "click_target.h"
 #include "portal_session_fixture.h"
 
 namespace {
 
 constexpr uint pointer_device = 2;
+using testing_support::patience_ms;
 
 QPoint pair_of(const QVariant& value) {
     return qdbus_cast<QPoint>(value.value<QDBusArgument>());
@@ -82,7 +84,7 @@ TEST_F(PortalChain, SharesEveryMonitorAndClicksWhereAsked) {
                 const QPoint centre(frame.image.width() / 2, frame.image.height() / 2);
                 return frame.frames > 0 && frame.image.pixelColor(centre) == colours[t];
             },
-            10000);
+            patience_ms);
         ASSERT_TRUE(seen) << "stream " << i << ": " << capture->state(i).toStdString() << ", "
                           << frame.frames << " frames";
         std::printf("stream %u: frame %dx%d format %u stride %d data type %u\n", streams[i].node_id,
@@ -94,7 +96,7 @@ TEST_F(PortalChain, SharesEveryMonitorAndClicksWhereAsked) {
         // Clicks: in the frame's pixels, from its top left corner, whatever the layout.
         const QPointF aim(frame.image.width() / 3, frame.image.height() / 4);
         ASSERT_EQ(click(streams[i].node_id, aim), QString());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !targets[t]->clicks().isEmpty(); }, 5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !targets[t]->clicks().isEmpty(); }, patience_ms))
             << "the window on " << screen->name().toStdString() << " saw no click";
         const TargetClick clicked = targets[t]->clicks().constFirst();
         std::printf("stream %u: aimed at %g,%g, the window saw %g,%g\n", streams[i].node_id,
@@ -112,15 +114,15 @@ TEST_F(PortalChain, ClosedSessionLeavesNoStream) {
     ASSERT_FALSE(streams.isEmpty());
     const auto capture = open_capture(streams);
     ASSERT_TRUE(capture);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return capture->state(0) == QLatin1String("streaming"); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return capture->state(0) == QLatin1String("streaming"); },
+                                patience_ms))
         << capture->state(0).toStdString();
     EXPECT_EQ(screen_cast_nodes(), streams.size());
 
     ASSERT_EQ(close_session(), QString());
-    EXPECT_TRUE(QTest::qWaitFor([] { return screen_cast_nodes() == 0; }, 5000));
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return capture->state(0) != QLatin1String("streaming"); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return screen_cast_nodes() == 0; }, patience_ms));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return capture->state(0) != QLatin1String("streaming"); },
+                                patience_ms));
     // The client's own stream only pauses; input is refused.
     EXPECT_EQ(capture->state(0), QStringLiteral("paused"));
     const QString refused = click(streams[0].node_id, QPointF(10, 10));

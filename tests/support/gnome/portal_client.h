@@ -10,6 +10,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include "../waiting.h"
+
 struct PortalResponse {
     bool arrived = false;
     quint32 code = 0;  // 0 granted, 1 cancelled by the user, 2 anything else
@@ -25,7 +27,7 @@ class PortalClient : public QObject {
     // Calls interface.method with `arguments`, whose last one is the options map (a
     // handle_token is added to it), and waits up to timeout_ms for the Response.
     PortalResponse request(const QString& interface, const QString& method, QVariantList arguments,
-                           int timeout_ms = 10000);
+                           int timeout_ms = testing_support::patience_ms);
     // A plain method call on the portal; empty when it succeeds, else the error.
     QString call(const QString& interface, const QString& method, const QVariantList& arguments,
                  QVariantList* out = nullptr);

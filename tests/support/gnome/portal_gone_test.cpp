@@ -8,11 +8,22 @@
 #include <QTest>
 #include <csignal>
 
+#include "../waiting.h"
 #include "pipewire_capture.h"
 #include "portal_client.h"
 #include "portal_session_fixture.h"
 
 namespace {
+
+using testing_support::patience_ms;
+
+// Whether the owner of `name` on the session bus answers a call (the bus's Peer.Ping).
+bool answers(const QString& name) {
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall(
+        name, QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.Peer"),
+        QStringLiteral("Ping")));
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
 
 // Counts the portal session's Closed signals and who left the bus.
 class BusWatch : public QObject {
@@ -49,12 +60,12 @@ class PortalGone : public PortalSessionFixture {
         ASSERT_FALSE(streams.isEmpty());
         capture = open_capture(streams);
         ASSERT_TRUE(capture);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return capture->latest(0).frames > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return capture->latest(0).frames > 0; }, patience_ms));
         watch = std::make_unique<BusWatch>(session);
         const auto pid = QDBusConnection::sessionBus().interface()->servicePid(name);
         ASSERT_TRUE(pid.isValid());
         ASSERT_EQ(::kill(static_cast<pid_t>(pid.value()), SIGKILL), 0);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watch->left.contains(name); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return watch->left.contains(name); }, patience_ms));
     }
 
     QList<PortalStream> streams;
@@ -66,12 +77,18 @@ class PortalGone : public PortalSessionFixture {
 // same: the frontend that the bus starts again on the next call does not know it.
 TEST_F(PortalGone, FrontendKilledLeavesStreamWithoutSession) {
     ASSERT_NO_FATAL_FAILURE(start_and_kill(PortalClient::service));
-    QTest::qWait(500);
-    EXPECT_EQ(watch->closed, 0) << "no one is left to say the session closed";
+    // The backend and mutter have seen the frontend go: each answers a call only after what
+    // came to it before.
+    EXPECT_TRUE(answers(QStringLiteral("org.freedesktop.impl.portal.desktop.glimmertap_test")));
+    EXPECT_TRUE(answers(QStringLiteral("org.gnome.Mutter.ScreenCast")));
     EXPECT_EQ(capture->state(0), QStringLiteral("streaming"));
     EXPECT_TRUE(capture->has_node(streams[0].node_id));
     const QString refused = click(streams[0].node_id, QPointF(10, 10));
     EXPECT_TRUE(refused.contains(QLatin1String("Invalid session"))) << refused.toStdString();
+    // Nor has the frontend that the bus started again for that call, which has answered:
+    // what it sent before its answer is delivered.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(watch->closed, 0) << "no one is left to say the session closed";
     EXPECT_NE(close_session(), QString());
     session.clear();
 }
@@ -81,7 +98,8 @@ TEST_F(PortalGone, FrontendKilledLeavesStreamWithoutSession) {
 TEST_F(PortalGone, BackendKilledEndsStreamSilently) {
     ASSERT_NO_FATAL_FAILURE(
         start_and_kill(QStringLiteral("org.freedesktop.impl.portal.desktop.glimmertap_test")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !capture->has_node(streams[0].node_id); }, 5000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !capture->has_node(streams[0].node_id); }, patience_ms));
     EXPECT_EQ(capture->state(0), QStringLiteral("paused"));
     EXPECT_EQ(screen_cast_nodes(), 0);
     EXPECT_EQ(watch->closed, 0);

@@ -12,10 +12,12 @@
 #include "monitor_connectors.h"
 #include "mutter_session.h"
 #include "pipewire_capture.h"
+#include "support/waiting.h"
 
 namespace {
 
 constexpr int button_left = 272;
+using testing_support::patience_ms;
 
 // A connection to the session's PipeWire daemon, where mutter's streams are.
 int connect_pipewire() {
@@ -53,7 +55,8 @@ TestSeat::TestSeat() {
     if (ok) {
         session_->start();
     }
-    if (!ok || !QTest::qWaitFor([&] { return started || !error.isEmpty(); }, 10000) || !started) {
+    if (!ok || !QTest::qWaitFor([&] { return started || !error.isEmpty(); }, patience_ms) ||
+        !started) {
         throw std::runtime_error("the test's own mutter session did not start: " +
                                  error.toStdString());
     }
@@ -76,15 +79,16 @@ TestSeat::TestSeat() {
             }
             return true;
         },
-        10000);
+        patience_ms);
     if (!framed) {
         throw std::runtime_error("the test's own screen cast sent no picture");
     }
     // The seat's pointer comes into being with its first event, which the windows never
-    // see: that first event is a motion to nowhere in particular, not a test's click.
+    // see: that first event is a motion to nowhere in particular, not a test's click. (Each
+    // event is a call that mutter answers once it has the event, and mutter keeps them in
+    // order: nothing needs to wait for one before the next.)
     const scan::Region& first = monitors().front().area;
     move(QPoint(first.x + first.width - 1, first.y + first.height - 1));
-    QTest::qWait(100);
 }
 
 TestSeat::~TestSeat() {
@@ -170,8 +174,6 @@ void TestSeat::click(QPoint at) {
     move(at);
     press_button(*session_, true);
     press_button(*session_, false);
-    // The compositor has the events; the window has them a moment later.
-    QTest::qWait(50);
 }
 
 void TestSeat::drag(QPoint from, QPoint to) {
@@ -184,7 +186,6 @@ void TestSeat::drag(QPoint from, QPoint to) {
         QTest::qWait(30);
     }
     press_button(*session_, false);
-    QTest::qWait(50);
 }
 
 void TestSeat::keys(std::initializer_list<quint32> codes) {
@@ -200,5 +201,4 @@ void TestSeat::keys(std::initializer_list<quint32> codes) {
     if (!ok) {
         throw std::runtime_error(error.toStdString());
     }
-    QTest::qWait(50);
 }

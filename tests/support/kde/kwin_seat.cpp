@@ -17,6 +17,7 @@
 #include <wayland-client.h>
 
 #include "fake-input-client-protocol.h"
+#include "support/waiting.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ QImage KwinSeat::screen() const {
     call.setArguments({QVariantMap{{QStringLiteral("native-resolution"), true}},
                        QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]))});
     ::close(fds[1]);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, testing_support::patience_ms);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         ::close(fds[0]);
         std::fprintf(stderr, "kwin seat: no screenshot: %s\n", qPrintable(reply.errorMessage()));
@@ -86,7 +87,7 @@ QImage KwinSeat::screen() const {
     QByteArray data;
     char buffer[65536];
     pollfd readable{fds[0], POLLIN, 0};
-    while (::poll(&readable, 1, 5000) > 0) {
+    while (::poll(&readable, 1, testing_support::patience_ms) > 0) {
         const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
         if (got <= 0) {
             break;
