@@ -77,17 +77,26 @@ QImage KwinSeat::screen() const {
     call.setArguments({QVariantMap{{QStringLiteral("native-resolution"), true}},
                        QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]))});
     ::close(fds[1]);
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, testing_support::patience_ms);
+    const QDBusMessage reply =
+        QDBusConnection::sessionBus().call(call, QDBus::Block, testing_support::patience_ms);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
         ::close(fds[0]);
         std::fprintf(stderr, "kwin seat: no screenshot: %s\n", qPrintable(reply.errorMessage()));
         return {};
     }
-    // KWin writes the picture once it has painted it; a few seconds at most.
+    const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+    const int width = results.value(QStringLiteral("width")).toInt();
+    const int height = results.value(QStringLiteral("height")).toInt();
+    const int stride = results.value(QStringLiteral("stride")).toInt();
+    const auto format =
+        static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
+    // KWin writes the picture once it has painted it, and may keep its end of the pipe open
+    // after: the picture is read until it is whole.
+    const qsizetype size = static_cast<qsizetype>(std::max(stride, 0)) * std::max(height, 0);
     QByteArray data;
     char buffer[65536];
     pollfd readable{fds[0], POLLIN, 0};
-    while (::poll(&readable, 1, testing_support::patience_ms) > 0) {
+    while (data.size() < size && ::poll(&readable, 1, testing_support::patience_ms) > 0) {
         const ssize_t got = ::read(fds[0], buffer, sizeof buffer);
         if (got <= 0) {
             break;
@@ -95,12 +104,6 @@ QImage KwinSeat::screen() const {
         data.append(buffer, got);
     }
     ::close(fds[0]);
-    const QVariantMap results = qdbus_cast<QVariantMap>(reply.arguments().constFirst());
-    const int width = results.value(QStringLiteral("width")).toInt();
-    const int height = results.value(QStringLiteral("height")).toInt();
-    const int stride = results.value(QStringLiteral("stride")).toInt();
-    const auto format =
-        static_cast<QImage::Format>(results.value(QStringLiteral("format")).toInt());
     if (width <= 0 || height <= 0 || data.size() < static_cast<qsizetype>(stride) * height) {
         return {};
     }
