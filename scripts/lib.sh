@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-rus
-    libicu-dev libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-xinput-dev
+    libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-xinput-dev
     libgtest-dev libgmock-dev
     fonts-liberation x11-utils
     libwayland-dev wayland-protocols librust-wayland-protocols-dev
