@@ -7,19 +7,16 @@
 
 #include "app_identity.h"
 #include "control_window.h"
-#include "platform/linux/engine_threads.h"
-#include "platform/linux/memory_tuning.h"
-#include "platform/linux/standard_streams.h"
 #include "platform/load_desktop.h"
+#include "platform/process_setup.h"
 #include "scan/engine_location.h"
 #include "scan/scan_worker.h"
-#include "scan/std_console.h"
 
 int main(int argc, char** argv) {
     platform::ensure_standard_streams();
     platform::ensure_engine_thread_limit(argv);
     platform::keep_freed_memory_for_reuse();
-    auto console = std::make_shared<scan::StdConsole>();
+    const std::shared_ptr<scan::Console> console = platform::standard_console();
     const platform::DesktopChoice choice = platform::choose_desktop();
     if (choice.kind == platform::DesktopKind::none) {
         console->write_error("glimmertap: " + choice.reason);
@@ -34,7 +31,7 @@ int main(int argc, char** argv) {
     std::shared_ptr<platform::Desktop> desktop = platform::load_desktop(choice);
     auto state = std::make_shared<scan::RunState>();
     auto engines =
-        std::make_shared<scan::EngineShelf>(scan::engine_data_path(scan::TESSERACT_PATH));
+        std::make_shared<scan::EngineShelf>(platform::engine_data_places(scan::TESSERACT_PATH));
 
     auto* window = new ControlWindow(
         state, console, desktop,

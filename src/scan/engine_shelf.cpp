@@ -20,7 +20,9 @@ std::optional<EngineShelf::Lease> EngineShelf::take(const std::function<bool()>&
     }
     lock.unlock();
     try {
-        return Lease(*this, std::make_unique<Recogniser>(data_path_));
+        return Lease(*this, std::make_unique<Recogniser>(data_places_.empty()
+                                                             ? data_path_
+                                                             : find_engine_data(data_places_)));
     } catch (...) {
         const std::lock_guard relock(mutex_);
         lent_ = false;

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "scan/engine_location.h"
 #include "scan/recogniser.h"
 
 namespace scan {
@@ -19,6 +21,9 @@ class EngineShelf {
   public:
     // `data_path`: the language data folder; empty for the engine's own default.
     explicit EngineShelf(std::string data_path) : data_path_(std::move(data_path)) {}
+    // The language data in the first of `places` that holds it, looked for each time the
+    // engine is loaded (find_engine_data); with no places, the engine's own default.
+    explicit EngineShelf(std::vector<EngineDataPlace> places) : data_places_(std::move(places)) {}
 
     // The engine while a worker holds it; it goes back to the shelf with the lease.
     class Lease {
@@ -40,13 +45,14 @@ class EngineShelf {
     };
 
     // The engine, once no other worker holds it, loaded at the first call. Empty when
-    // `still_wanted` turns false while waiting. Throws as Recogniser does.
+    // `still_wanted` turns false while waiting. Throws as Recogniser and find_engine_data do.
     std::optional<Lease> take(const std::function<bool()>& still_wanted);
 
   private:
     void give_back(std::unique_ptr<Recogniser> engine);
 
     const std::string data_path_;
+    const std::vector<EngineDataPlace> data_places_;
     std::mutex mutex_;
     std::condition_variable returned_;
     std::unique_ptr<Recogniser> engine_;  // loaded and on the shelf

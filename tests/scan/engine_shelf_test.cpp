@@ -7,6 +7,8 @@
 #include <future>
 #include <thread>
 
+#include "scan/failure.h"
+
 namespace scan {
 namespace {
 
@@ -42,6 +44,19 @@ TEST(EngineShelf, FailedLoadingLeavesTheShelfFree) {
     EngineShelf shelf(empty.string());
     for (int attempt = 0; attempt < 2; ++attempt) {
         EXPECT_THROW(shelf.take([] { return true; }), std::runtime_error) << attempt;
+    }
+}
+
+TEST(EngineShelf, LooksForTheDataEachTimeItLoadsTheEngine) {
+    const auto place = std::filesystem::path(testing::TempDir()) / "shelf-places";
+    std::filesystem::remove_all(place);
+    std::filesystem::create_directories(place);
+    EngineShelf shelf(std::vector<EngineDataPlace>{{place.string(), "a test's", "теста"}});
+    try {
+        shelf.take([] { return true; });
+        FAIL() << "an engine was loaded without data";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.russian().find(place.string()), std::string::npos) << failure.russian();
     }
 }
 
