@@ -35,8 +35,22 @@ PACKAGE_PACKAGES=(
     dpkg-dev file lintian appstream desktop-file-utils libglib2.0-bin
 )
 
-# What renders the icon's PNG sizes from its SVG (scripts/render-icons).
-ICON_PACKAGES=(librsvg2-bin)
+# What building for Windows needs (scripts/windows-toolchain, scripts/build-windows): Debian's
+# mingw-w64 compilers with posix threads and the host's Qt tools (moc, rcc, uic) for the
+# cross build; and to run the Windows tests: wine, a private X server (Xvfb, or the X server
+# with the dummy driver and xrandr for two monitors), the openbox window manager and xprop
+# to see it up, the fonts the window is laid out with, and the engine's Russian data.
+WINDOWS_PACKAGES=(
+    cmake ninja-build xz-utils
+    mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    qt6-base-dev qt6-base-dev-tools
+    wine64 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils openbox
+    fonts-dejavu-core fonts-liberation tesseract-ocr-rus locales
+)
+
+# What renders the icon's PNG sizes from its SVG and packs them into the Windows icon
+# (scripts/render-icons).
+ICON_PACKAGES=(librsvg2-bin icoutils)
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "error: $*"; exit 1; }
