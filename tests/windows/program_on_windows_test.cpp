@@ -17,7 +17,6 @@
 #include "program_process.h"
 #include "support/found_line.h"
 #include "support/scene_process.h"
-#include "support/windows_desktop_driver.h"
 
 namespace testing_support {
 namespace {
@@ -177,13 +176,8 @@ TEST(WindowsRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOverlay) {
                               .arg(from.y())
                               .arg(to.x() - from.x())
                               .arg(to.y() - from.y());
-    if (!program.wait_for_label("region_label", label, green_colour, 10s)) {
-        testing_support::WindowsDesktopDriver d;
-        d.capture(QRect(0, 0, 900, 1440)).save("Z:/tmp/wt/fail.png");
-        POINT p{};
-        GetCursorPos(&p);
-        FAIL() << "expected " << label.toStdString() << " cursor " << p.x << "," << p.y;
-    }
+    ASSERT_TRUE(program.wait_for_label("region_label", label, green_colour, 10s))
+        << "expected " << label.toStdString();
 
     program.press("start_button");
     for (int i = 0; i < 2; ++i) {
