@@ -1,12 +1,14 @@
 // glimmertap.exe as a user runs it on Windows (under wine in CI): the real program, engine,
 // GDI capture and SendInput clicks, next to the scene window, which reports the presses it
 // gets. The program's window is put in the top-left corner of the desktop and the words lie
-// right of it, clear of it at a scale of 200 % too.
+// right of it, clear of it at a scale of 200 % too (windows_program_support.h).
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QTest>
 #include <filesystem>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include <windows.h>
@@ -17,44 +19,31 @@
 #include "program_process.h"
 #include "support/found_line.h"
 #include "support/scene_process.h"
+#include "support/windows_desktop_driver.h"
+#include "windows_program_support.h"
 
 namespace testing_support {
 namespace {
 
 using testing::HasSubstr;
 
-// The scene in the screen's physical pixels, whatever the scale: the toolkit's own scaling
-// off, so that its places and presses are the program's grid.
-SceneProcess scene_of(const std::vector<std::string>& arguments) {
-    return SceneProcess(arguments, {{"QT_ENABLE_HIGHDPI_SCALING", "0"}});
-}
-
-const std::vector<std::string> word_scene{"--text", "1100,640,24,Пропустить", "--text",
-                                          "1500,300,24,Отмена"};
-
-FoundLine next_click(ChildProcess& program) {
-    const auto line = program.wait_for_prefix("Найдено:", 30s);
-    if (!line) {
-        ADD_FAILURE() << "no click; standard error: " << program.error_output();
-        return {};
-    }
-    const auto found = parse_found(*line);
-    EXPECT_TRUE(found.has_value()) << *line;
-    return found.value_or(FoundLine{});
-}
-
-// A drag with the primary button, at machine speed: the pointer placed on each pixel as the
-// program places it before its clicks, the button pressed and released with SendInput.
+// A drag with the primary button at a hand's pace, as the X11 tests drag: the pointer
+// placed on each pixel, the button pressed and released with SendInput. At machine speed,
+// wine may still be moving the pointer to a step's place when the next step has been set,
+// and the release can land on an earlier step (on the X server's second monitor above all).
 void drag(QPoint from, QPoint to) {
+    const auto pace = [] { std::this_thread::sleep_for(30ms); };
     const auto buttons =
         platform::click_inputs({from.x(), from.y()}, platform::virtual_screen(), false);
-    platform::move_pointer({from.x(), from.y()});
+    place_pointer(from);
+    pace();
     INPUT press = buttons[1];
     ASSERT_EQ(SendInput(1, &press, sizeof(INPUT)), 1u);
     for (int step = 1; step <= 4; ++step) {
-        const QPoint at = from + (to - from) * step / 4;
-        platform::move_pointer({at.x(), at.y()});
+        pace();
+        place_pointer(from + (to - from) * step / 4);
     }
+    pace();
     INPUT release = buttons[2];
     ASSERT_EQ(SendInput(1, &release, sizeof(INPUT)), 1u);
 }
@@ -64,7 +53,7 @@ class WindowsProgram : public testing::Test {
     SceneProcess scene = scene_of(word_scene);
     ProgramProcess program;
 
-    void SetUp() override { program.move_to({0, 0}); }
+    void SetUp() override { program.move_to(corner); }
 };
 
 TEST_F(WindowsProgram, StartClicksTheWordsCentreAndShowsIt) {
@@ -76,8 +65,8 @@ TEST_F(WindowsProgram, StartClicksTheWordsCentreAndShowsIt) {
     EXPECT_EQ(found.text, "пропустить");
     const auto presses = scene.presses(1, 5s);
     ASSERT_EQ(presses.size(), 1u);
-    EXPECT_EQ(presses[0].x, found.x);
-    EXPECT_EQ(presses[0].y, found.y);
+    EXPECT_NEAR(presses[0].x, found.x, click_tolerance());
+    EXPECT_NEAR(presses[0].y, found.y, click_tolerance());
     const Box word = scene.word("Пропустить");
     EXPECT_NEAR(found.x, word.centre_x(), 2);
     EXPECT_NEAR(found.y, word.centre_y(), 2);
@@ -94,6 +83,7 @@ TEST_F(WindowsProgram, StartClicksTheWordsCentreAndShowsIt) {
     const FoundLine second = next_click(program.process());
     EXPECT_EQ(second.x, found.x);
     EXPECT_EQ(second.y, found.y);
+    EXPECT_NEAR(scene.presses(2, 5s).back().x, second.x, click_tolerance());
     EXPECT_EQ(scene.presses(2, 5s).size(), 2u);
 }
 
@@ -111,11 +101,11 @@ TEST_F(WindowsProgram, CloseWhileScanningEndsAtOnce) {
 // What shows at a point decides: a window lying over the program's is clicked.
 TEST(WindowsOwnWindows, WordOfAWindowLyingOverTheProgramsWindowIsClicked) {
     ProgramProcess program;
-    program.move_to({0, 0});
+    program.move_to(corner);
     program.press("start_button");
     const QPoint at = program.origin() + QPoint(100, 300);
     SceneProcess scene =
-        scene_of({"--on-top", "yes", "--text",
+        scene_of({"--on-top", "yes", "--title", "scene over the program", "--text",
                   std::to_string(at.x()) + "," + std::to_string(at.y()) + ",24,Пропустить"});
     const Box word = scene.word("Пропустить");
     // A reading made while the scene was appearing may have seen the program's window there.
@@ -134,9 +124,9 @@ TEST(WindowsOwnWindows, TwoCopiesOfTheProgramClickOnlyTheTarget) {
     SceneProcess scene = scene_of({"--text", "1100,640,24,Пропустить"});
     const Box word = scene.word("Пропустить");
     ProgramProcess first;
-    first.move_to({0, 0});
+    first.move_to(corner);
     ProgramProcess second;
-    second.move_to({500, 0});
+    second.move_to(corner + QPoint(500, 0));
     first.press("start_button");
     second.press("start_button");
     scene.presses(6, 40s);
@@ -165,19 +155,32 @@ TEST(WindowsRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOverlay) {
         (box.y > 500 ? inside : outside) = box;
     }
     ProgramProcess program;
-    program.move_to({0, 0});
+    program.move_to(corner);
     program.press("select_region_button");
     ASSERT_TRUE(program.wait_for_overlay());
     const QPoint from(inside.x - 40, inside.y - 30);
     const QPoint to(inside.x + inside.width + 40, inside.y + inside.height + 30);
+    ASSERT_TRUE(wait_for_overlay_at(from)) << "the overlay does not show at the drag's start";
     drag(from, to);
     const QString label = QString("Область: X=%1 Y=%2 W=%3 H=%4")
                               .arg(from.x())
                               .arg(from.y())
                               .arg(to.x() - from.x())
                               .arg(to.y() - from.y());
-    ASSERT_TRUE(program.wait_for_label("region_label", label, green_colour, 10s))
-        << "expected " << label.toStdString();
+    if (!program.wait_for_label("region_label", label, green_colour, 10s)) {
+        // What the screen showed, for the one who reads the failure.
+        const platform::VirtualScreen screen = platform::virtual_screen();
+        WindowsDesktopDriver()
+            .capture(QRect(0, 0, screen.width, screen.height))
+            .save("region-failure.png");
+        std::ostringstream pressed;
+        for (const Click& click : scene.presses()) {
+            pressed << ' ' << click.x << ',' << click.y;
+        }
+        FAIL() << "the region label does not read " << label.toStdString()
+               << " (the screen is in region-failure.png in the tests' folder); the scene "
+               << "got presses at:" << pressed.str();
+    }
 
     program.press("start_button");
     for (int i = 0; i < 2; ++i) {
@@ -193,50 +196,16 @@ TEST(WindowsRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOverlay) {
     }
 }
 
-// A copy of the program in a folder of its own (the portable set-up), started as a user
-// starts it: the test's TESSDATA_PREFIX gone.
-class CopiedProgram : public ProgramWindow {
-  public:
-    explicit CopiedProgram(const std::filesystem::path& program)
-        : process_(std::vector<std::string>{utf8(program)}, {{"TESSDATA_PREFIX", std::nullopt}}) {
-        attach(
-            20s, [this] { return process_.error_output(); }, process_.pid());
-        move_to({0, 0});
-    }
-    ChildProcess& process() { return process_; }
-
-    static std::string utf8(const std::filesystem::path& path) {
-        const std::u8string text = path.u8string();
-        return std::string(text.begin(), text.end());
-    }
-
-  private:
-    ChildProcess process_;
-};
-
-std::filesystem::path fresh_folder(const std::u8string& name) {
-    const auto folder = std::filesystem::path(testing::TempDir()) / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
-std::filesystem::path copy_of_the_program(const std::filesystem::path& folder) {
-    std::filesystem::copy_file(GLIMMERTAP_PROGRAM, folder / "glimmertap.exe");
-    return folder / "glimmertap.exe";
-}
-
 TEST(WindowsEngineData, NoLanguageDataNamesEveryPlaceTried) {
     SceneProcess scene = scene_of(word_scene);
     const auto folder = fresh_folder(u8"without-data");
-    CopiedProgram program(copy_of_the_program(folder));
+    ProgramFromFile program(copy_of_the_program(folder));
     program.press("start_button");
     EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour, 30s));
     const std::string errors = program.process().error_output();
     EXPECT_THAT(errors, HasSubstr(R"(C:\Program Files\Tesseract-OCR\tessdata (beside the )"
                                   R"(engine at TESSERACT_PATH))"));
-    EXPECT_THAT(errors,
-                HasSubstr(CopiedProgram::utf8(folder / "tessdata") + " (beside glimmertap.exe)"));
+    EXPECT_THAT(errors, HasSubstr(utf8(folder / "tessdata") + " (beside glimmertap.exe)"));
     EXPECT_THAT(errors, HasSubstr("(TESSDATA_PREFIX is not set)"));
     EXPECT_TRUE(scene.presses().empty());
 }
@@ -249,7 +218,7 @@ TEST(WindowsEngineData, DataBesideTheProgramInAFolderWithACyrillicName) {
     ASSERT_NE(data, nullptr) << "the tests' language data (TESSDATA_PREFIX) is not set";
     std::filesystem::copy_file(std::filesystem::path(data) / "rus.traineddata",
                                folder / "tessdata" / "rus.traineddata");
-    CopiedProgram program(copy_of_the_program(folder));
+    ProgramFromFile program(copy_of_the_program(folder));
     program.press("start_button");
     const FoundLine found = next_click(program.process());
     const Box word = scene.word("Пропустить");

@@ -14,6 +14,7 @@
 #include "program_process.h"
 #include "support/found_line.h"
 #include "support/scene_process.h"
+#include "windows_program_support.h"
 
 namespace testing_support {
 namespace {
@@ -46,7 +47,7 @@ class StartedProgram : public ProgramWindow {
                                      std::to_string(GetLastError()));
         }
         attach(20s, {}, static_cast<long>(process_.dwProcessId));
-        move_to({0, 0});
+        move_to(corner);
     }
     ~StartedProgram() override {
         TerminateProcess(process_.hProcess, 0);
@@ -72,7 +73,7 @@ std::wstring console_text(HANDLE console) {
 }
 
 TEST(WindowsProgramOutput, LinesReachTheConsoleOfTheProgramThatStartedIt) {
-    SceneProcess scene({"--text", "1100,640,24,Пропустить"}, {{"QT_ENABLE_HIGHDPI_SCALING", "0"}});
+    SceneProcess scene = scene_of(word_scene);
     // A console of this test's own, in the code page of Russian Windows: text written to it
     // as bytes in another encoding would show as other letters.
     FreeConsole();
@@ -85,12 +86,11 @@ TEST(WindowsProgramOutput, LinesReachTheConsoleOfTheProgramThatStartedIt) {
     {
         StartedProgram program(nullptr);
         program.press("start_button");
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (console_text(console).find(L"Найдено: пропустить (") == std::wstring::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
-        }
-        EXPECT_NE(console_text(console).find(L"Найдено: пропустить ("), std::wstring::npos)
+        EXPECT_TRUE(wait_until(
+            [&] {
+                return console_text(console).find(L"Найдено: пропустить (") != std::wstring::npos;
+            },
+            30s))
             << "the console shows no click line";
     }
     CloseHandle(console);
@@ -98,7 +98,7 @@ TEST(WindowsProgramOutput, LinesReachTheConsoleOfTheProgramThatStartedIt) {
 }
 
 TEST(WindowsProgramOutput, RedirectedLinesAreUtf8EndingInCrLf) {
-    SceneProcess scene({"--text", "1100,640,24,Пропустить"}, {{"QT_ENABLE_HIGHDPI_SCALING", "0"}});
+    SceneProcess scene = scene_of(word_scene);
     const auto file = std::filesystem::path(testing::TempDir()) / "clicks.txt";
     std::filesystem::remove(file);
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -111,13 +111,13 @@ TEST(WindowsProgramOutput, RedirectedLinesAreUtf8EndingInCrLf) {
         StartedProgram program(output);
         CloseHandle(output);
         program.press("start_button");
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (text.find("\r\n") == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
-            std::ifstream in(file, std::ios::binary);
-            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
+        wait_until(
+            [&] {
+                std::ifstream in(file, std::ios::binary);
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                return text.find("\r\n") != std::string::npos;
+            },
+            30s);
     }
     const std::size_t end = text.find("\r\n");
     ASSERT_NE(end, std::string::npos) << "no whole line in the file: " << text;

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QWidget>
 #include <optional>
+#include <thread>
 
 #include <windows.h>
 
@@ -51,7 +52,10 @@ TEST(WindowsDesktop, PressesAreWhereThePointerWasToThePixel) {
                                        scan::ScreenPoint{monitor.x + 302, monitor.y + 202},
                                        scan::ScreenPoint{monitor.x + 1065, monitor.y + 741}}) {
         window.pressed.reset();
-        move_pointer(at);
+        const scan::ScreenPoint windows = virtual_screen().to_windows(at);
+        SetCursorPos(windows.x, windows.y);
+        // At a hand's pace: wine may still be moving the pointer of the step before.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         auto press = click_inputs(at, virtual_screen(), false);
         ASSERT_EQ(SendInput(2, &press[1], sizeof(INPUT)), 2u);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window.pressed.has_value(); }, 5000));
