@@ -14,3 +14,6 @@ target_link_libraries(PkgConfig::TESSERACT INTERFACE Tesseract::libtesseract)
 
 # One file with nothing beside it: the C and C++ runtimes and the thread library linked in.
 string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
+
+# The name of the Windows packages (data/windows/package.cmake), which the tests open too.
+set(GLIMMERTAP_WINDOWS_PACKAGE_NAME glimmertap-${PROJECT_VERSION}-windows-x86_64)

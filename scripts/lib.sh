@@ -48,6 +48,12 @@ WINDOWS_PACKAGES=(
     fonts-dejavu-core fonts-liberation tesseract-ocr-rus locales
 )
 
+# What making the Windows packages needs as well (scripts/package-windows): NSIS for the
+# installer, and the packages whose licence files go with the libraries linked into the exe.
+WINDOWS_PACKAGE_PACKAGES=(
+    nsis libtesseract5 liblept5 mingw-w64-common gcc-mingw-w64-base
+)
+
 # What renders the icon's PNG sizes from its SVG and packs them into the Windows icon
 # (scripts/render-icons).
 ICON_PACKAGES=(librsvg2-bin icoutils)

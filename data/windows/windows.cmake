@@ -22,3 +22,6 @@ target_sources(glimmertap PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/glimmertap.rc)
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/glimmertap.rc PROPERTIES
                             OBJECT_DEPENDS "${GLIMMERTAP_ICO};${GLIMMERTAP_MANIFEST}")
 set_target_properties(glimmertap PROPERTIES WIN32_EXECUTABLE ON)
+
+# The portable zip and the installer.
+include(windows/package.cmake)
