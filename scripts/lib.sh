@@ -10,7 +10,7 @@ BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
     libtesseract-dev libleptonica-dev tesseract-ocr-rus
-    libicu-dev libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-xinput-dev
+    libx11-dev libxext-dev libxtst-dev libxcb1-dev libxcb-xinput-dev
     libgtest-dev libgmock-dev
     fonts-liberation x11-utils
     libwayland-dev wayland-protocols librust-wayland-protocols-dev
@@ -39,8 +39,28 @@ PACKAGE_PACKAGES=(
     dpkg-dev file lintian appstream desktop-file-utils libglib2.0-bin
 )
 
-# What renders the icon's PNG sizes from its SVG (scripts/render-icons).
-ICON_PACKAGES=(librsvg2-bin)
+# What building for Windows needs (scripts/windows-toolchain, scripts/build-windows): Debian's
+# mingw-w64 compilers with posix threads and the host's Qt tools (moc, rcc, uic) for the
+# cross build; and to run the Windows tests: wine, a private X server (Xvfb, or the X server
+# with the dummy driver and xrandr for two monitors), the openbox window manager and xprop
+# to see it up, the fonts the window is laid out with, and the engine's Russian data.
+WINDOWS_PACKAGES=(
+    cmake ninja-build xz-utils
+    mingw-w64 g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    qt6-base-dev qt6-base-dev-tools
+    wine64 xvfb xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils x11-utils openbox
+    fonts-dejavu-core fonts-liberation tesseract-ocr-rus locales
+)
+
+# What making the Windows packages needs as well (scripts/package-windows): NSIS for the
+# installer, and the packages whose licence files go with the libraries linked into the exe.
+WINDOWS_PACKAGE_PACKAGES=(
+    nsis libtesseract5 liblept5 mingw-w64-common gcc-mingw-w64-base
+)
+
+# What renders the icon's PNG sizes from its SVG and packs them into the Windows icon
+# (scripts/render-icons).
+ICON_PACKAGES=(librsvg2-bin icoutils)
 
 say() { printf '%s\n' "$*" >&2; }
 die() { say "error: $*"; exit 1; }

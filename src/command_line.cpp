@@ -46,13 +46,13 @@ std::string help_text() {
            "  -V, --version    показать версию и выйти\n"
            "\n"
            "Коды завершения: 0 — окно закрыто; 1 — не удалось открыть дисплей;\n"
-           "2 — неверная командная строка.\n";
+           "2 — неверная командная строка.";
 }
 
 std::string version_text() {
-    return std::string("glimmertap ") + GLIMMERTAP_VERSION + "\n";
+    return std::string("glimmertap ") + GLIMMERTAP_VERSION;
 }
 
 std::string wrong_command_line_text(const std::string& what) {
-    return "glimmertap: " + what + "\nПодробнее: glimmertap --help\n";
+    return "glimmertap: " + what + "\nПодробнее: glimmertap --help";
 }

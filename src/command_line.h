@@ -19,7 +19,8 @@ struct CommandLine {
 CommandLine read_command_line(int argc, char** argv);
 
 // The texts printed for --help and --version, and for a wrong command line (to standard
-// error; the program then ends with status 2). In the program's language.
+// error; the program then ends with status 2), each written as one line of the console. In
+// the program's language.
 std::string help_text();
 std::string version_text();
 std::string wrong_command_line_text(const std::string& what);

@@ -37,7 +37,9 @@ void check_in_own_process(const std::string& program, const std::string& data_pa
             "движок распознавания не загрузил языковые данные «rus» из " + place.russian + " за " +
                 std::to_string(check_time_ms / 1000) + " с");
     }
-    if (checking.exitStatus() == QProcess::CrashExit) {
+    // 1: the engine refused the data and said why. A crash, or any other status (abort() ends
+    // a process with status 3 on Windows), is damaged data.
+    if (checking.exitStatus() == QProcess::CrashExit || checking.exitCode() > 1) {
         throw scan::Failure(
             "the recognition engine's \"rus\" language data in " + place.english +
                 " is damaged: the engine failed while loading it; install the data again",
@@ -53,24 +55,13 @@ void check_in_own_process(const std::string& program, const std::string& data_pa
 
 }  // namespace
 
-LanguageDataCheck::LanguageDataCheck(std::string program, std::string data_path)
-    : program_(std::move(program)), data_path_(std::move(data_path)) {
-    first_ = std::async(std::launch::async, [program = program_, data_path = data_path_] {
-        check_in_own_process(program, data_path);
-    });
-}
-
-void LanguageDataCheck::require_sound_data() {
+void LanguageDataCheck::require_sound_data(const std::string& data_path) {
     const std::lock_guard lock(mutex_);
-    if (sound_) {
+    if (sound_.contains(data_path)) {
         return;
     }
-    if (first_.valid()) {
-        first_.get();  // throws what the check found
-    } else {
-        check_in_own_process(program_, data_path_);
-    }
-    sound_ = true;
+    check_in_own_process(program_, data_path);
+    sound_.insert(data_path);
 }
 
 int check_language_data_here(const std::string& data_path) {

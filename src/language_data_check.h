@@ -1,7 +1,7 @@
 #pragma once
 
-#include <future>
 #include <mutex>
+#include <set>
 #include <string>
 
 // The engine ends its process when its language data is damaged (an assertion inside it,
@@ -10,22 +10,19 @@
 // (glimmertap --check-language-data FOLDER); only data that loaded there is loaded here.
 class LanguageDataCheck {
   public:
-    // Starts checking at once, in the background, so that the first Start rarely waits.
-    // `program`: this program's executable. `data_path`: the engine's data folder, empty for
-    // its own default.
-    LanguageDataCheck(std::string program, std::string data_path);
+    // `program`: this program's executable.
+    explicit LanguageDataCheck(std::string program) : program_(std::move(program)) {}
 
-    // Returns once the data has loaded in the checking process; throws scan::Failure, with
-    // the reason, when it did not. A failed check is made again at the next call: the user
-    // may have mended the data meanwhile. Any thread.
-    void require_sound_data();
+    // Returns once the data in `data_path` (empty: the engine's own default) has loaded in
+    // the checking process, or did so before; throws scan::Failure, with the reason, when it
+    // did not. A failed check is made again at the next call: the user may have mended the
+    // data meanwhile. Any thread.
+    void require_sound_data(const std::string& data_path);
 
   private:
     const std::string program_;
-    const std::string data_path_;
     std::mutex mutex_;
-    std::future<void> first_;  // the check started with the program, until it is used
-    bool sound_ = false;
+    std::set<std::string> sound_;  // folders whose data loaded
 };
 
 // The checking process's side: loads the data and answers with the exit status (0: it loaded;

@@ -9,28 +9,26 @@
 #include "command_line.h"
 #include "control_window.h"
 #include "language_data_check.h"
-#include "platform/linux/engine_threads.h"
-#include "platform/linux/memory_tuning.h"
-#include "platform/linux/standard_streams.h"
 #include "platform/load_desktop.h"
+#include "platform/process_setup.h"
 #include "scan/engine_location.h"
 #include "scan/scan_worker.h"
-#include "scan/std_console.h"
 
 int main(int argc, char** argv) {
     platform::ensure_standard_streams();
+    const std::shared_ptr<scan::Console> console = platform::standard_console();
     const CommandLine command_line = read_command_line(argc, argv);
     switch (command_line.action) {
         case CommandLine::Action::run:
             break;
         case CommandLine::Action::help:
-            std::fputs(help_text().c_str(), stdout);
+            console->write_line(help_text());
             return 0;
         case CommandLine::Action::version:
-            std::fputs(version_text().c_str(), stdout);
+            console->write_line(version_text());
             return 0;
         case CommandLine::Action::wrong:
-            std::fputs(wrong_command_line_text(command_line.argument).c_str(), stderr);
+            console->write_error(wrong_command_line_text(command_line.argument));
             return 2;
         case CommandLine::Action::check_language_data:
             platform::ensure_engine_thread_limit(argv);
@@ -38,7 +36,6 @@ int main(int argc, char** argv) {
     }
     platform::ensure_engine_thread_limit(argv);
     platform::keep_freed_memory_for_reuse();
-    auto console = std::make_shared<scan::StdConsole>();
     const platform::DesktopChoice choice = platform::choose_desktop();
     if (choice.kind == platform::DesktopKind::none) {
         console->write_error("glimmertap: " + choice.reason);
@@ -52,11 +49,11 @@ int main(int argc, char** argv) {
 
     std::shared_ptr<platform::Desktop> desktop = platform::load_desktop(choice);
     auto state = std::make_shared<scan::RunState>();
-    const std::string data_path = scan::engine_data_path(scan::TESSERACT_PATH);
-    auto data_check = std::make_shared<LanguageDataCheck>(
-        QCoreApplication::applicationFilePath().toStdString(), data_path);
+    auto data_check =
+        std::make_shared<LanguageDataCheck>(QCoreApplication::applicationFilePath().toStdString());
     auto engines = std::make_shared<scan::EngineShelf>(
-        data_path, [data_check] { data_check->require_sound_data(); });
+        platform::engine_data_places(scan::TESSERACT_PATH),
+        [data_check](const std::string& data_path) { data_check->require_sound_data(data_path); });
 
     auto* window = new ControlWindow(
         state, console, desktop,

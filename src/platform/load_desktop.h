@@ -12,6 +12,7 @@ enum class DesktopKind {
     x11,          // an X server: Xlib, XTEST, MIT-SHM
     wlroots,      // a Wayland compositor with the wlroots screen copy and virtual pointer
     portal,       // another Wayland compositor: the desktop portal, if the session bus has it
+    windows,      // Windows: GDI, SendInput
     unsupported,  // a desktop the program can show its window on but not read or click
     none,         // no display could be opened
 };

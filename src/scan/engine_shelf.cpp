@@ -20,10 +20,12 @@ std::optional<EngineShelf::Lease> EngineShelf::take(const std::function<bool()>&
     }
     lock.unlock();
     try {
+        const std::string data_path =
+            data_places_.empty() ? data_path_ : find_engine_data(data_places_);
         if (check_data_) {
-            check_data_();
+            check_data_(data_path);
         }
-        return Lease(*this, std::make_unique<Recogniser>(data_path_));
+        return Lease(*this, std::make_unique<Recogniser>(data_path));
     } catch (...) {
         const std::lock_guard relock(mutex_);
         lent_ = false;

@@ -6,7 +6,9 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "scan/engine_location.h"
 #include "scan/recogniser.h"
 
 namespace scan {
@@ -17,11 +19,18 @@ namespace scan {
 // Start after a Stop finds it loaded.
 class EngineShelf {
   public:
+    // Checks the language data folder it is given before the engine is loaded from it.
+    using CheckData = std::function<void(const std::string& data_path)>;
+
     // `data_path`: the language data folder; empty for the engine's own default.
-    // `check_data`, when given, runs before each loading and throws when the data must not be
-    // loaded in this process (see language_data_check.h).
-    explicit EngineShelf(std::string data_path, std::function<void()> check_data = {})
+    // `check_data`, when given, is called with the folder before each loading and throws
+    // when the data must not be loaded in this process (see language_data_check.h).
+    explicit EngineShelf(std::string data_path, CheckData check_data = {})
         : data_path_(std::move(data_path)), check_data_(std::move(check_data)) {}
+    // The language data in the first of `places` that holds it, looked for each time the
+    // engine is loaded (find_engine_data); with no places, the engine's own default.
+    explicit EngineShelf(std::vector<EngineDataPlace> places, CheckData check_data = {})
+        : data_places_(std::move(places)), check_data_(std::move(check_data)) {}
 
     // The engine while a worker holds it; it goes back to the shelf with the lease.
     class Lease {
@@ -43,7 +52,7 @@ class EngineShelf {
     };
 
     // The engine, once no other worker holds it, loaded at the first call. Empty when
-    // `still_wanted` turns false while waiting. Throws as Recogniser does.
+    // `still_wanted` turns false while waiting. Throws as Recogniser and find_engine_data do.
     std::optional<Lease> take(const std::function<bool()>& still_wanted);
 
     // Loads the engine now, on the calling thread, unless it is loaded or lent already, so
@@ -55,7 +64,8 @@ class EngineShelf {
     void give_back(std::unique_ptr<Recogniser> engine);
 
     const std::string data_path_;
-    const std::function<void()> check_data_;
+    const std::vector<EngineDataPlace> data_places_;
+    const CheckData check_data_;
     std::mutex mutex_;
     std::condition_variable returned_;
     std::unique_ptr<Recogniser> engine_;  // loaded and on the shelf

@@ -2,8 +2,12 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -57,6 +61,20 @@ WordTable read_words(tesseract::TessBaseAPI& api) {
     return words;
 }
 
+// The engine's data files, read for it. Their names come in UTF-8, which the engine's own
+// reading hands to the C library as they are: on Windows that reads them in the system's
+// code page, and a folder with a Cyrillic name would not be found.
+bool read_engine_file(const char* name, std::vector<char>* data) {
+    const std::string_view utf8(name);
+    std::ifstream file(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())),
+                       std::ios::binary);
+    if (!file) {
+        return false;
+    }
+    data->assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
 // Engines are loaded and ended one at a time: loading reads and writes the engine's global
 // parameters and its shared cache of language data, which are not guarded against other
 // threads.
@@ -85,7 +103,10 @@ Failure data_not_loaded(const std::string& data_path, const std::string& detail)
 
 Recogniser::Recogniser(const std::string& data_path) : api_(new tesseract::TessBaseAPI) {
     const std::lock_guard lock(loading);
-    if (api_->Init(data_path.empty() ? nullptr : data_path.c_str(), language) != 0) {
+    // With no data in memory (size 0), the first argument is the data folder.
+    if (api_->Init(data_path.empty() ? nullptr : data_path.c_str(), 0, language,
+                   tesseract::OEM_DEFAULT, nullptr, 0, nullptr, nullptr, false,
+                   read_engine_file) != 0) {
         throw data_not_loaded(data_path, {});
     }
     // The library defaults to one uniform block of text; its command line, which users

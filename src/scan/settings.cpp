@@ -1,39 +1,34 @@
 #include "scan/settings.h"
 
+#include <QChar>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "scan/text.h"
+#include "scan/utf8.h"
 
 namespace scan {
 namespace {
 
 // The text as code points; empty when it is not valid UTF-8.
 std::optional<std::u32string> decode(std::string_view utf8) {
-    std::u32string out;
-    int32_t i = 0;
-    const auto length = static_cast<int32_t>(utf8.size());
-    while (i < length) {
-        UChar32 c = 0;
-        U8_NEXT(utf8.data(), i, length, c);
-        if (c < 0) {
-            return std::nullopt;
-        }
-        out.push_back(static_cast<char32_t>(c));
+    bool well_formed = true;
+    std::u32string text = decode_utf8(utf8, well_formed);
+    if (!well_formed) {
+        return std::nullopt;
     }
-    return out;
+    return text;
 }
 
+// The value of a decimal digit of any script; -1 for anything else (superscripts and other
+// characters with a digit value that are not decimal digits included).
 int digit_value(char32_t c) {
-    if (u_charType(static_cast<UChar32>(c)) != U_DECIMAL_DIGIT_NUMBER) {
+    if (QChar::category(c) != QChar::Number_DecimalDigit) {
         return -1;
     }
-    return u_charDigitValue(static_cast<UChar32>(c));
+    return QChar::digitValue(c);
 }
 
 // Reads a run of digits in which a single '_' may stand between two digits, appending

@@ -7,6 +7,7 @@
 #include <future>
 #include <thread>
 
+#include "scan/failure.h"
 #include "support/waiting.h"
 
 namespace scan {
@@ -57,7 +58,8 @@ TEST(EngineShelf, FailedLoadingLeavesTheShelfFree) {
 TEST(EngineShelf, CheckedDataIsLoadedAndFailedChecksAreMadeAgain) {
     int checks = 0;
     bool sound = false;
-    EngineShelf shelf("", [&] {
+    EngineShelf shelf("", [&](const std::string& data_path) {
+        EXPECT_EQ(data_path, "");
         ++checks;
         if (!sound) {
             throw Failure("damaged", "повреждены");
@@ -76,15 +78,28 @@ TEST(EngineShelf, CheckedDataIsLoadedAndFailedChecksAreMadeAgain) {
 // the failure for the worker to report.
 TEST(EngineShelf, PreloadedEngineServesTheFirstWorker) {
     int checks = 0;
-    EngineShelf shelf("", [&] { ++checks; });
+    EngineShelf shelf("", [&](const std::string&) { ++checks; });
     shelf.preload();
     EXPECT_EQ(checks, 1);
     EXPECT_TRUE(shelf.take([] { return true; }).has_value());
     EXPECT_EQ(checks, 1) << "the engine was loaded twice";
 
-    EngineShelf failing("", [] { throw Failure("damaged", "повреждены"); });
+    EngineShelf failing("", [](const std::string&) { throw Failure("damaged", "повреждены"); });
     failing.preload();
     EXPECT_THROW(failing.take([] { return true; }), Failure);
+}
+
+TEST(EngineShelf, LooksForTheDataEachTimeItLoadsTheEngine) {
+    const auto place = std::filesystem::path(testing::TempDir()) / "shelf-places";
+    std::filesystem::remove_all(place);
+    std::filesystem::create_directories(place);
+    EngineShelf shelf(std::vector<EngineDataPlace>{{place.string(), "a test's", "теста"}});
+    try {
+        shelf.take([] { return true; });
+        FAIL() << "an engine was loaded without data";
+    } catch (const Failure& failure) {
+        EXPECT_NE(failure.russian().find(place.string()), std::string::npos) << failure.russian();
+    }
 }
 
 }  // namespace

@@ -307,12 +307,24 @@ TEST_F(ScanCycle, UnforeseenErrorIsToldInRussianWithItsDetails) {
 TEST(ConsoleLine, UsesAPointUnderARussianLocale) {
     const std::string previous_c = std::setlocale(LC_ALL, nullptr);
     const std::locale previous = std::locale();
-    try {
-        std::locale::global(std::locale("ru_RU.UTF-8"));
-    } catch (const std::runtime_error&) {
+    // The Russian locale by its name on Linux, or by the Windows C runtime's.
+    const char* russian = nullptr;
+    for (const char* name : {"ru_RU.UTF-8", "Russian_Russia.1251"}) {
+        if (std::setlocale(LC_ALL, name) != nullptr) {
+            russian = name;
+            break;
+        }
+    }
+    if (russian == nullptr) {
         GTEST_FAIL() << "the ru_RU.UTF-8 locale is missing (scripts/test generates it)";
     }
-    std::setlocale(LC_ALL, "ru_RU.UTF-8");
+    try {
+        std::locale::global(std::locale(russian));
+    } catch (const std::runtime_error&) {
+        // The C++ library of the Windows build knows no locale but "C": its numbers cannot
+        // take a comma.
+    }
+    std::setlocale(LC_ALL, russian);
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 87.5);
     EXPECT_STREQ(probe, "87,5") << "the locale should use a comma";

@@ -49,6 +49,7 @@ class ChildProcess {
     bool fill(int fd, std::string& buffer, std::chrono::milliseconds timeout);
 
     pid_t pid_ = -1;
+    void* process_ = nullptr;  // on Windows: the handle that keeps the exit code
     int out_ = -1;
     int err_ = -1;
     std::string out_buffer_;

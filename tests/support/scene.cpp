@@ -94,13 +94,17 @@ class Scene : public QWidget {
 
     // Places are reported within the window rather than on the screen.
     bool local = false;
+    // The top-left corner of the whole desktop, where screen places are counted from: the
+    // program's grid starts there (Windows puts a monitor left of the primary one at
+    // negative positions).
+    QPoint desktop_origin;
 
     void report_words() const {
         for (const Text& t : texts_) {
             const QFontMetrics metrics(text_font(t.points));
             const QPoint origin = t.at + QPoint(0, metrics.ascent());
             QRect ink = metrics.tightBoundingRect(t.text).translated(
-                placement_ || local ? origin : mapToGlobal(origin));
+                placement_ || local ? origin : mapToGlobal(origin) - desktop_origin);
             if (placement_) {
                 const QPoint top_left = placement_->to_screen(ink.topLeft());
                 const QPoint end =
@@ -163,7 +167,7 @@ class Scene : public QWidget {
                     .arg(event->position().x())
                     .arg(event->position().y()));
         } else {
-            const QPoint at = event->globalPosition().toPoint();
+            const QPoint at = event->globalPosition().toPoint() - desktop_origin;
             say(QString("%1 %2 %3").arg(what).arg(at.x()).arg(at.y()));
         }
     }
@@ -245,6 +249,7 @@ int main(int argc, char** argv) {
         scene.showFullScreen();
         return app.exec();
     }
+    scene.desktop_origin = geometry.topLeft();
     if (!title.isEmpty()) {
         scene.setWindowTitle(title);
     }

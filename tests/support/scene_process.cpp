@@ -9,15 +9,19 @@ std::string scene_program() {
     return GLIMMERTAP_SCENE_PROGRAM;
 }
 
-SceneProcess::SceneProcess(const std::vector<std::string>& arguments) {
+SceneProcess::SceneProcess(const std::vector<std::string>& arguments,
+                           const std::map<std::string, std::optional<std::string>>& environment) {
     std::vector<std::string> argv{scene_program()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     // The scene's coordinates are screen pixels, whatever scaling the test itself runs under.
-    process_ =
-        std::make_unique<ChildProcess>(argv, std::map<std::string, std::optional<std::string>>{
-                                                 {"QT_SCALE_FACTOR", std::nullopt},
-                                                 {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
-                                                 {"QT_AUTO_SCREEN_SCALE_FACTOR", std::nullopt}});
+    std::map<std::string, std::optional<std::string>> changes{
+        {"QT_SCALE_FACTOR", std::nullopt},
+        {"QT_SCREEN_SCALE_FACTORS", std::nullopt},
+        {"QT_AUTO_SCREEN_SCALE_FACTOR", std::nullopt}};
+    for (const auto& [name, value] : environment) {
+        changes[name] = value;
+    }
+    process_ = std::make_unique<ChildProcess>(argv, changes);
     for (;;) {
         const auto line = process_->read_line(20s);
         if (!line) {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,11 @@ struct Click {
 // The scene window of the desktop tests (tests/support/scene.cpp), on screen and ready.
 class SceneProcess {
   public:
-    // `arguments` as the scene program takes them. Fails the test when the scene does not
-    // come up.
-    explicit SceneProcess(const std::vector<std::string>& arguments);
+    // `arguments` as the scene program takes them; `environment` changes the scene's (see
+    // ChildProcess). Fails the test when the scene does not come up.
+    explicit SceneProcess(
+        const std::vector<std::string>& arguments,
+        const std::map<std::string, std::optional<std::string>>& environment = {});
 
     // Ink boxes of the scene's texts, in screen pixels, by text.
     const std::multimap<std::string, Box>& words() const { return words_; }
