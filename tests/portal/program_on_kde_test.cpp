@@ -9,11 +9,13 @@
 // plays them (portal.program_like_kde).
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -59,6 +61,34 @@ const scan::WordRow* word_with(const scan::WordTable& words, const std::string& 
         }
     }
     return nullptr;
+}
+
+// What a failure needs to be understood where only the test's output is seen: the words on the
+// screen, the program's standard error, and what the portal frontend and the user manager said
+// of the caller (its app id, its unit).
+std::string what_was_seen(const KwinSeat& seat, ChildProcess& program) {
+    std::string seen = "the screen reads: ";
+    const QImage screen = seat.screen();
+    seen += screen.isNull()
+                ? std::string("(no picture)")
+                : testing_support::joined_text(testing_support::screen_words(screen, "rus+eng"));
+    seen += "\nthe program's standard error: " + program.error_output();
+    const QString logs = qEnvironmentVariable("GLIMMERTAP_SESSION_LOGS");
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    for (const QString& path : {logs + QStringLiteral("/xdg-desktop-portal.log"),
+                                logs + QStringLiteral("/xdg-desktop-portal-kde.log"),
+                                runtime + QStringLiteral("/user-manager/systemd.log")}) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        seen += "\n---- " + path.toStdString() + " (last lines)\n";
+        for (qsizetype i = std::max<qsizetype>(0, lines.size() - 25); i < lines.size(); ++i) {
+            seen += lines[i].left(300).toStdString() + "\n";
+        }
+    }
+    return seen;
 }
 
 QPoint centre(const scan::WordRow& word) {
@@ -114,8 +144,7 @@ TEST(ProgramOnKde, TheDialogNamesTheProgramStartedFromAShellAndTheSessionStreams
             return word_with(words, "запрашивает") != nullptr && word_with(words, "отмена");
         },
         testing_support::patience);
-    ASSERT_TRUE(dialog.has_value())
-        << "no dialog of the desktop; the program's standard error: " << program.error_output();
+    ASSERT_TRUE(dialog.has_value()) << "no dialog of the desktop; " << what_was_seen(seat, program);
     const std::string text = testing_support::joined_text(*dialog);
     std::printf("the desktop's dialog reads: %s\n", text.c_str());
     EXPECT_NE(text.find("glimmertap запрашивает"), std::string::npos) << text;
@@ -132,7 +161,7 @@ TEST(ProgramOnKde, TheDialogNamesTheProgramStartedFromAShellAndTheSessionStreams
     seat.click(buttons.topLeft() + centre(*ok));
 
     EXPECT_TRUE(QTest::qWaitFor(program_stream_linked, testing_support::patience_ms))
-        << "no streaming link into the program; its standard error: " << program.error_output();
+        << "no streaming link into the program; " << what_was_seen(seat, program);
 }
 
 }  // namespace
