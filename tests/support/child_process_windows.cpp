@@ -262,7 +262,14 @@ CommandResult run_command(const std::vector<std::string>& argv,
     for (const std::string& line : child.lines()) {
         result.output += line + "\n";
     }
-    result.error = child.error_output();
+    // Lines end in CR LF in a Windows program's text streams: read as text, as the output is.
+    for (const char c : child.error_output()) {
+        if (c == '\n' && !result.error.empty() && result.error.back() == '\r') {
+            result.error.back() = '\n';
+        } else {
+            result.error.push_back(c);
+        }
+    }
     return result;
 }
 

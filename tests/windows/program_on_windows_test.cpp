@@ -63,7 +63,7 @@ TEST_F(WindowsProgram, StartClicksTheWordsCentreAndShowsIt) {
     // order: it is passed over.
     const FoundLine found = next_click(program.process());
     EXPECT_EQ(found.text, "пропустить");
-    const auto presses = scene.presses(1, 5s);
+    const auto presses = scene.presses(1, patience);
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_NEAR(presses[0].x, found.x, click_tolerance());
     EXPECT_NEAR(presses[0].y, found.y, click_tolerance());
@@ -83,8 +83,9 @@ TEST_F(WindowsProgram, StartClicksTheWordsCentreAndShowsIt) {
     const FoundLine second = next_click(program.process());
     EXPECT_EQ(second.x, found.x);
     EXPECT_EQ(second.y, found.y);
-    EXPECT_NEAR(scene.presses(2, 5s).back().x, second.x, click_tolerance());
-    EXPECT_EQ(scene.presses(2, 5s).size(), 2u);
+    const auto both = scene.presses(2, patience);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_NEAR(both.back().x, second.x, click_tolerance());
 }
 
 TEST_F(WindowsProgram, CloseWhileScanningEndsAtOnce) {
@@ -157,10 +158,9 @@ TEST(WindowsRegion, ClicksOnlyTheWordInsideTheRegionDraggedOnTheOverlay) {
     ProgramProcess program;
     program.move_to(corner);
     program.press("select_region_button");
-    ASSERT_TRUE(program.wait_for_overlay());
     const QPoint from(inside.x - 40, inside.y - 30);
     const QPoint to(inside.x + inside.width + 40, inside.y + inside.height + 30);
-    ASSERT_TRUE(wait_for_overlay_at(from)) << "the overlay does not show at the drag's start";
+    ASSERT_TRUE(program.wait_for_overlay(from)) << "the overlay does not show at the drag's start";
     drag(from, to);
     const QString label = QString("Область: X=%1 Y=%2 W=%3 H=%4")
                               .arg(from.x())

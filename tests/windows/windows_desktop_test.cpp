@@ -47,9 +47,10 @@ TEST(WindowsDesktop, PressesAreWhereThePointerWasToThePixel) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const scan::Region monitor = desktop.monitor_area(*window.screen());
-    // Odd and even pixels: under a scale of 200 % they are halves of the toolkit's pixels.
-    for (const scan::ScreenPoint at : {scan::ScreenPoint{monitor.x + 301, monitor.y + 201},
-                                       scan::ScreenPoint{monitor.x + 302, monitor.y + 202},
+    // Even and odd pixels: under a scale of 200 % they are halves of the toolkit's pixels.
+    // The second press, soon after the first and beside it, comes as a double click.
+    for (const scan::ScreenPoint at : {scan::ScreenPoint{monitor.x + 302, monitor.y + 202},
+                                       scan::ScreenPoint{monitor.x + 301, monitor.y + 201},
                                        scan::ScreenPoint{monitor.x + 1065, monitor.y + 741}}) {
         window.pressed.reset();
         const scan::ScreenPoint windows = virtual_screen().to_windows(at);

@@ -27,12 +27,6 @@ int click_tolerance() {
     return QGuiApplication::primaryScreen()->devicePixelRatio() > 1 ? 1 : 0;
 }
 
-bool wait_for_overlay_at(QPoint at) {
-    WindowsDesktopDriver desktop;
-    return wait_until(
-        [&] { return qRed(desktop.capture(QRect(at, QSize(1, 1))).pixel(0, 0)) < 230; }, 10s);
-}
-
 FoundLine next_click(ChildProcess& program) {
     const auto line = program.wait_for_prefix("Найдено:", 30s);
     if (!line) {
@@ -66,17 +60,6 @@ std::filesystem::path fresh_folder(const std::u8string& name) {
 std::filesystem::path copy_of_the_program(const std::filesystem::path& folder) {
     std::filesystem::copy_file(GLIMMERTAP_PROGRAM, folder / "glimmertap.exe");
     return folder / "glimmertap.exe";
-}
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return true;
 }
 
 }  // namespace testing_support

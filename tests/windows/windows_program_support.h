@@ -8,6 +8,7 @@
 #include "support/found_line.h"
 #include "support/program_window.h"
 #include "support/scene_process.h"
+#include "support/waiting.h"
 
 namespace testing_support {
 
@@ -36,9 +37,6 @@ void place_pointer(QPoint at);
 // physical pixels (see the unit tests of the coordinates).
 int click_tolerance();
 
-// Waits until the region overlay darkens the screen at `at` (the scene is white there).
-bool wait_for_overlay_at(QPoint at);
-
 // The next click line of the program, waited for; a test failure where none comes.
 FoundLine next_click(ChildProcess& program);
 
@@ -62,8 +60,5 @@ std::filesystem::path fresh_folder(const std::u8string& name);
 
 // A copy of the build's glimmertap.exe in `folder`.
 std::filesystem::path copy_of_the_program(const std::filesystem::path& folder);
-
-// Waits up to `timeout` for `condition`, looking a few times a second.
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 }  // namespace testing_support

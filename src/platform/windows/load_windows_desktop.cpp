@@ -6,7 +6,7 @@
 namespace platform {
 
 DesktopChoice choose_desktop() {
-    return {DesktopKind::windows, {}};
+    return {DesktopKind::windows, {}, {}};
 }
 
 std::unique_ptr<Desktop> load_desktop(const DesktopChoice&) {

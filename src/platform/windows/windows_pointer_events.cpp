@@ -15,6 +15,7 @@ constexpr std::size_t kept_events = 256;
 std::optional<QEvent::Type> event_type(UINT message) {
     switch (message) {
         case WM_LBUTTONDOWN:
+        case WM_LBUTTONDBLCLK:  // a second press soon after the first, near it
             return QEvent::MouseButtonPress;
         case WM_LBUTTONUP:
             return QEvent::MouseButtonRelease;
