@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "platform/desktop.h"
 #include "scan/failure.h"
 

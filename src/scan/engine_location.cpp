@@ -4,17 +4,12 @@
 #include <system_error>
 
 #include "scan/failure.h"
+#include "scan/utf8.h"
 
 namespace scan {
 namespace {
 
 constexpr std::string_view data_file = "rus.traineddata";
-
-// A UTF-8 path as the system's own: on Windows it is made of UTF-16 code units, and the
-// folders of a Russian user's files often have Cyrillic names.
-std::filesystem::path utf8_path(std::string_view utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
 
 bool holds_data(const std::string& folder) {
     std::error_code error;

@@ -1,8 +1,8 @@
 #include "scan/image.h"
-#include "scan/failure.h"
 
-#include <stdexcept>
 #include <string>
+
+#include "scan/failure.h"
 
 namespace scan {
 

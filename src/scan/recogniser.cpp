@@ -12,6 +12,8 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
+#include "scan/utf8.h"
+
 namespace scan {
 namespace {
 
@@ -66,8 +68,7 @@ WordTable read_words(tesseract::TessBaseAPI& api) {
 // code page, and a folder with a Cyrillic name would not be found.
 bool read_engine_file(const char* name, std::vector<char>* data) {
     const std::string_view utf8(name);
-    std::ifstream file(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())),
-                       std::ios::binary);
+    std::ifstream file(utf8_path(utf8), std::ios::binary);
     if (!file) {
         return false;
     }
@@ -87,8 +88,8 @@ DataPlace describe_data_path(const std::string& data_path) {
         return {"'" + data_path + "'", "«" + data_path + "»"};
     }
     if (const char* prefix = std::getenv("TESSDATA_PREFIX")) {
-        return {"'" + std::string(prefix) + "' (TESSDATA_PREFIX)",
-                "«" + std::string(prefix) + "» (TESSDATA_PREFIX)"};
+        const std::string folder(prefix);
+        return {"'" + folder + "' (TESSDATA_PREFIX)", "«" + folder + "» (TESSDATA_PREFIX)"};
     }
     return {"the engine's default data folder", "папки движка по умолчанию"};
 }

@@ -1,5 +1,4 @@
 #include "scan/region_image.h"
-#include "scan/failure.h"
 
 #include <algorithm>
 #include <array>
@@ -7,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include "scan/failure.h"
 
 // The enhancements are written here rather than taken from Leptonica: its blending only
 // mixes with fractions from 0 to 1, while a factor above 1 extrapolates, and its kernel

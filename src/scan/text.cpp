@@ -96,6 +96,7 @@ bool cased_letter_next(Iterator from, Iterator to) {
 
 constexpr char32_t capital_sigma = 0x03A3;
 constexpr char32_t final_sigma = 0x03C2;
+constexpr char32_t small_sigma = 0x03C3;
 
 }  // namespace
 
@@ -118,19 +119,29 @@ std::string fold_text(std::string_view utf8) {
     }
     std::u32string folded;
     folded.reserve(static_cast<std::size_t>(end - begin));
+    // The full mapping, without a locale's rules ('İ' becomes 'i' and a combining dot), one
+    // call for each stretch between capital sigmas, whose lower case depends on the letters
+    // around them.
+    const auto lower = [&folded](auto from, auto to) {
+        if (from != to) {
+            folded += QString::fromUcs4(&*from, to - from).toLower().toStdU32String();
+        }
+    };
+    auto stretch = begin;
     for (auto at = begin; at != end; ++at) {
-        // A capital sigma ending a word becomes the final form: a cased letter before it
-        // and none after it, case-ignorable characters such as accents passed over.
-        if (*at == capital_sigma &&
-            cased_letter_next(std::make_reverse_iterator(at), std::make_reverse_iterator(begin)) &&
-            !cased_letter_next(at + 1, end)) {
-            folded.push_back(final_sigma);
+        if (*at != capital_sigma) {
             continue;
         }
-        // The full mapping, without a locale's rules: 'İ' becomes 'i' and a combining dot.
-        const auto units = QChar::fromUcs4(*at);
-        folded += QStringView(units).toString().toLower().toStdU32String();
+        lower(stretch, at);
+        // A capital sigma ending a word becomes the final form: a cased letter before it
+        // and none after it, case-ignorable characters such as accents passed over.
+        const bool final_form =
+            cased_letter_next(std::make_reverse_iterator(at), std::make_reverse_iterator(begin)) &&
+            !cased_letter_next(at + 1, end);
+        folded.push_back(final_form ? final_sigma : small_sigma);
+        stretch = at + 1;
     }
+    lower(stretch, end);
     return encode_utf8(folded);
 }
 

@@ -98,4 +98,8 @@ std::string encode_utf8(std::u32string_view text) {
     return out;
 }
 
+std::filesystem::path utf8_path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
 }  // namespace scan

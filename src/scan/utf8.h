@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,9 @@ std::u32string decode_utf8(std::string_view utf8, bool& well_formed);
 
 // Code points as UTF-8.
 std::string encode_utf8(std::u32string_view text);
+
+// A UTF-8 path as the system's own: on Windows it is made of UTF-16 code units, and the
+// folders of a Russian user's files often have Cyrillic names.
+std::filesystem::path utf8_path(std::string_view utf8);
 
 }  // namespace scan

@@ -4,13 +4,6 @@
 #include <QTimer>
 
 namespace platform {
-namespace {
-
-const QString systemd_service = QStringLiteral("org.freedesktop.systemd1");
-const QString systemd_path = QStringLiteral("/org/freedesktop/systemd1");
-const QString systemd_manager = QStringLiteral("org.freedesktop.systemd1.Manager");
-
-}  // namespace
 
 JobWatch::JobWatch(QDBusConnection bus) : bus_(std::move(bus)) {
     bus_.connect(systemd_service, systemd_path, systemd_manager, QStringLiteral("JobRemoved"), this,

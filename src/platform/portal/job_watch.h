@@ -8,6 +8,11 @@
 
 namespace platform {
 
+// The systemd user manager on the session bus.
+inline const QString systemd_service = QStringLiteral("org.freedesktop.systemd1");
+inline const QString systemd_path = QStringLiteral("/org/freedesktop/systemd1");
+inline const QString systemd_manager = QStringLiteral("org.freedesktop.systemd1.Manager");
+
 // The ends of the systemd manager's jobs, as its JobRemoved signal tells them on `bus`,
 // heard from construction on (so that a job's end is not missed between the request that
 // starts it and the wait). UI thread.

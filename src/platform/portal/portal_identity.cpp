@@ -18,9 +18,6 @@
 namespace platform {
 namespace {
 
-const QString systemd_service = QStringLiteral("org.freedesktop.systemd1");
-const QString systemd_path = QStringLiteral("/org/freedesktop/systemd1");
-const QString systemd_manager = QStringLiteral("org.freedesktop.systemd1.Manager");
 constexpr int call_limit_ms = 5000;
 constexpr int job_limit_ms = 5000;
 

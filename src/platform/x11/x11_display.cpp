@@ -1,5 +1,4 @@
 #include "platform/x11/x11_display.h"
-#include "scan/failure.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -7,6 +6,8 @@
 #include <unordered_set>
 
 #include <X11/Xlib.h>
+
+#include "scan/failure.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,4 @@
 #include "platform/x11/x11_xwayland.h"
-#include "scan/failure.h"
 
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
@@ -9,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+
+#include "scan/failure.h"
 
 namespace platform {
 namespace {
