@@ -89,14 +89,12 @@ std::vector<scan::Region> patches(const QImage& screen, int bottom) {
     for (int y = 0; y + 16 <= bottom; y += 6) {
         for (int x = 0; x + 32 <= screen.width(); x += 9) {
             const QImage part = screen.copy(x, y, 32, 16);
-            if (part != QImage(32, 16, QImage::Format_RGB32)) {
-                bool plain = true;
-                for (int i = 0; i < 32 * 16 && plain; ++i) {
-                    plain = part.pixel(i % 32, i / 32) == part.pixel(0, 0);
-                }
-                if (!plain) {
-                    found.push_back(scan::Region{x, y, 32, 16});
-                }
+            bool plain = true;
+            for (int i = 0; i < 32 * 16 && plain; ++i) {
+                plain = part.pixel(i % 32, i / 32) == part.pixel(0, 0);
+            }
+            if (!plain) {
+                found.push_back(scan::Region{x, y, 32, 16});
             }
         }
     }

@@ -137,28 +137,41 @@ TEST(ProgramOnKde, TheDialogNamesTheProgramStartedFromAShellAndTheSessionStreams
     seat.click(centre(*word_with(*window, "запустить")));
 
     // KDE's dialog: "Запрошен удалённо управляемый сеанс", "Glimmertap запрашивает удалённое
-    // управление: Экранам, Устройствам ввода", buttons "OK" and "Отмена".
-    const auto dialog = words_when(
-        seat,
-        [](const scan::WordTable& words) {
-            return word_with(words, "запрашивает") != nullptr && word_with(words, "отмена");
+    // управление: Экранам, Устройствам ввода", buttons "OK" and "Отмена". "OK", beside
+    // "Отмена", is read alone in Latin letters (among Russian words its two letters read as
+    // Cyrillic ones, or not at all beside its icon), in the same picture: the dialog may still
+    // be opening.
+    std::string text;
+    QPoint ok;
+    const bool dialog_shown = QTest::qWaitFor(
+        [&] {
+            const QImage screen = seat.screen();
+            if (screen.isNull()) {
+                return false;
+            }
+            const scan::WordTable words = testing_support::screen_words(screen, "rus+eng");
+            const scan::WordRow* cancel = word_with(words, "отмена");
+            if (word_with(words, "запрашивает") == nullptr || cancel == nullptr) {
+                return false;
+            }
+            const QRect buttons =
+                QRect(cancel->left - 300, cancel->top - 20, 300, cancel->height + 40)
+                    .intersected(screen.rect());
+            const scan::WordTable row = testing_support::screen_words(screen.copy(buttons), "eng");
+            const scan::WordRow* ok_word = word_with(row, "ok");
+            if (ok_word == nullptr) {
+                return false;
+            }
+            text = testing_support::joined_text(words);
+            ok = buttons.topLeft() + centre(*ok_word);
+            return true;
         },
-        testing_support::patience);
-    ASSERT_TRUE(dialog.has_value()) << "no dialog of the desktop; " << what_was_seen(seat, program);
-    const std::string text = testing_support::joined_text(*dialog);
+        testing_support::patience_ms);
+    ASSERT_TRUE(dialog_shown) << "no dialog of the desktop with its OK; "
+                              << what_was_seen(seat, program);
     std::printf("the desktop's dialog reads: %s\n", text.c_str());
     EXPECT_NE(text.find("glimmertap запрашивает"), std::string::npos) << text;
-
-    // "OK", beside "Отмена", is read alone in Latin letters (among Russian words its two
-    // letters read as Cyrillic ones, or not at all beside its icon).
-    const scan::WordRow* cancel = word_with(*dialog, "отмена");
-    const QImage screen = seat.screen();
-    const QRect buttons = QRect(cancel->left - 300, cancel->top - 20, 300, cancel->height + 40)
-                              .intersected(screen.rect());
-    const scan::WordTable row = testing_support::screen_words(screen.copy(buttons), "eng");
-    const scan::WordRow* ok = word_with(row, "ok");
-    ASSERT_NE(ok, nullptr) << "no OK beside Отмена: " << testing_support::joined_text(row);
-    seat.click(buttons.topLeft() + centre(*ok));
+    seat.click(ok);
 
     EXPECT_TRUE(QTest::qWaitFor(program_stream_linked, testing_support::patience_ms))
         << "no streaming link into the program; " << what_was_seen(seat, program);

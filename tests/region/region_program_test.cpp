@@ -38,7 +38,7 @@ TEST(DesktopRegionProgram, ClicksOnlyTheWordInsideTheRegion) {
 
     program.press("start_button");
     for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", 20s))
+        ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", patience))
             << program.process().error_output();
     }
     const auto presses = scene.presses(2, patience);

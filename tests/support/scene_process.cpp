@@ -3,6 +3,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "support/waiting.h"
+
 namespace testing_support {
 
 std::string scene_program() {
@@ -23,7 +25,7 @@ SceneProcess::SceneProcess(const std::vector<std::string>& arguments,
     }
     process_ = std::make_unique<ChildProcess>(argv, changes);
     for (;;) {
-        const auto line = process_->read_line(20s);
+        const auto line = process_->read_line(patience);
         if (!line) {
             throw std::runtime_error("the scene window did not come up: " +
                                      process_->error_output());

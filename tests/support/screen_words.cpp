@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "support/tsv_words.h"
+#include "support/waiting.h"
 
 namespace testing_support {
 
@@ -21,7 +22,7 @@ scan::WordTable screen_words(const QImage& image, const std::string& languages) 
     tesseract.start(QStringLiteral("tesseract"),
                     {file, QStringLiteral("stdout"), QStringLiteral("-l"),
                      QString::fromStdString(languages), QStringLiteral("tsv")});
-    if (!tesseract.waitForFinished(60000) || tesseract.exitCode() != 0) {
+    if (!tesseract.waitForFinished(patience_ms) || tesseract.exitCode() != 0) {
         throw std::runtime_error("the engine's command line failed: " +
                                  tesseract.readAllStandardError().toStdString());
     }

@@ -82,7 +82,7 @@ std::string word_at(int y, const char* text) {
 class WaylandProgram : public testing::Test {
   protected:
     FoundLine next_click(ProgramProcess& program) {
-        const auto line = program.process().wait_for_prefix("Найдено:", 30s);
+        const auto line = program.process().wait_for_prefix("Найдено:", patience);
         if (!line) {
             ADD_FAILURE() << "no click; standard error: " << program.process().error_output();
             return {};
@@ -224,7 +224,7 @@ TEST(XwaylandProgram, StartTellsToRunAsAWaylandProgram) {
                             {"XDG_SESSION_TYPE", "x11"},
                             {"QT_QPA_PLATFORM", "xcb"}});
     program.press("start_button");
-    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour, 20s));
+    EXPECT_TRUE(program.wait_for_label("status_label", "Статус: ошибка", red_colour, patience));
     const std::string error = program.process().error_output();
     EXPECT_NE(error.find("the X server is Xwayland"), std::string::npos) << error;
     EXPECT_NE(error.find("run Glimmertap as a Wayland program"), std::string::npos) << error;

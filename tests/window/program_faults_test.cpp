@@ -171,7 +171,7 @@ TEST_P(DesktopProgramSessions, ProgramScansTheXDisplay) {
     SceneProcess scene(word_scene);
     ProgramProcess program(environment);
     program.press("start_button");
-    EXPECT_EQ(scene.presses(1, 30s).size(), 1u) << program.process().error_output();
+    EXPECT_EQ(scene.presses(1, patience).size(), 1u) << program.process().error_output();
     EXPECT_TRUE(program.wait_for_label("status_label", "Статус: работает", green_colour));
 }
 
@@ -207,7 +207,7 @@ TEST(DesktopProgramFaults, StormsAndLongWaitsLeaveWhatOneRunLeaves) {
     for (int run = 0; run < 2; ++run) {
         const std::set<pid_t> before = thread_ids(pid);
         program.press("start_button");
-        ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", 20s))
+        ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", patience))
             << program.process().error_output();
         program.press("stop_button");
         ASSERT_TRUE(workers_ended(before)) << "run " << run << ": the worker did not end";
@@ -246,7 +246,7 @@ TEST(DesktopProgramFaults, StormsAndLongWaitsLeaveWhatOneRunLeaves) {
     program.type_into("interval_entry", "1e308");
     for (int pair = 0; pair < 10; ++pair) {
         program.press("start_button");
-        ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", 20s));
+        ASSERT_TRUE(program.process().wait_for_prefix("Найдено:", patience));
         program.press("stop_button");
     }
     expect_as_one_run("after 10 stops in an endless wait");

@@ -37,8 +37,9 @@ PortalSession::~PortalSession() {
 void PortalSession::start(const QDBusMessage& call) {
     start_call_ = call;
     if (consent_held()) {
-        // The user has not answered yet: asked again in a moment, unless the session ends.
-        QTimer::singleShot(100, this, [this, call] {
+        // The user has not answered yet: asked again in a moment, unless the session ends
+        // (soon: the time from the answer to the first click is measured).
+        QTimer::singleShot(10, this, [this, call] {
             if (state_ == State::selecting) {
                 start(call);
             }
