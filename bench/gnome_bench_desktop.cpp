@@ -1,5 +1,7 @@
 #include <QFile>
 #include <algorithm>
+#include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "bench_desktop.h"
@@ -17,6 +19,12 @@ void set_consent(const char* word) {
     if (consent.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         consent.write(word);
     }
+}
+
+// Whether the test portal has been asked to start a session: the user has the question.
+bool question_asked() {
+    QFile log(qEnvironmentVariable("GLIMMERTAP_SESSION_LOGS") + QStringLiteral("/test-portal.log"));
+    return log.open(QIODevice::ReadOnly) && log.readAll().contains("starts; parent window");
 }
 
 // A private headless GNOME compositor with the test portal (tests/support/with_mutter) and
@@ -45,7 +53,13 @@ class GnomeBenchDesktop : public BenchDesktop {
         // The user is asked at the first Start: the time counts from the answer.
         set_consent("hold");
         press("start_button");
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!question_asked()) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                throw std::runtime_error("the program did not ask the portal for a session");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         const auto now = std::chrono::steady_clock::now();
         set_consent("grant");
         return now;

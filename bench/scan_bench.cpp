@@ -150,14 +150,20 @@ void note_parts(std::map<std::string, double>& figures, const std::string& prefi
 // `scanning`), then a moment for what it freed to settle.
 void wait_for_worker_end(pid_t pid, std::size_t scanning) {
     const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (testing_support::thread_count(pid) >= scanning && Clock::now() < deadline) {
+    while (testing_support::thread_count(pid) >= scanning) {
+        if (Clock::now() >= deadline) {
+            throw std::runtime_error("the program's worker did not end after Stop");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
-bool wait_for_click(testing_support::ChildProcess& program) {
-    return program.wait_for_prefix("Найдено:", std::chrono::seconds(60)).has_value();
+// Waits for the program's next click; a program that stopped clicking ends the run.
+void wait_for_click(testing_support::ChildProcess& program) {
+    if (!program.wait_for_prefix("Найдено:", std::chrono::seconds(60))) {
+        throw std::runtime_error("the program did not click: " + program.error_output());
+    }
 }
 
 // The real program on this desktop: start to first click, memory while it scans and after
@@ -170,9 +176,7 @@ void measure_program(bench::BenchDesktop& desktop, const Options& options,
     const pid_t pid = program.pid();
     note_process(figures, "idle", pid);
     const auto start = desktop.first_start();
-    if (!wait_for_click(program)) {
-        throw std::runtime_error("the program did not click: " + program.error_output());
-    }
+    wait_for_click(program);
     figures["start_to_click_s"] = std::chrono::duration<double>(Clock::now() - start).count();
     std::size_t rss_peak = 0;
     for (int i = 0; i < 3; ++i) {

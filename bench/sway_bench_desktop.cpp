@@ -38,8 +38,17 @@ class SwayBenchDesktop : public BenchDesktop {
     void start_program() override {
         program_ = std::make_unique<testing_support::ProgramProcess>();
         // The tests' driver does not move windows on sway: sway does, in layout pixels.
-        testing_support::sway_place_window(program_->process().pid(), "Glimmertap", program_place);
-        QTest::qWait(300);  // sway tells the new place before the window has moved there
+        const qint64 pid = program_->process().pid();
+        testing_support::sway_place_window(pid, "Glimmertap", program_place);
+        const auto moved = [&] {
+            const auto rect = testing_support::sway_window_rect(pid, "Glimmertap");
+            return rect && rect->topLeft() == program_place;
+        };
+        // sway tells the new place before the window has moved there: drawn there once shown.
+        if (!QTest::qWaitFor(moved, 60000) ||
+            !QTest::qWaitFor([&] { return program_->shown(); }, 60000)) {
+            throw std::runtime_error("sway did not show the program's window where it was put");
+        }
     }
     testing_support::ChildProcess& program() override { return program_->process(); }
     void press(const char* widget) override { program_->press(widget); }
