@@ -10,12 +10,12 @@ CommandLine wrong(std::string what) {
 
 }  // namespace
 
-CommandLine read_command_line(int argc, char** argv) {
-    if (argc <= 1) {
+CommandLine read_command_line(const std::vector<std::string>& arguments) {
+    if (arguments.size() <= 1) {
         return {};
     }
-    const std::string first = argv[1];
-    const bool alone = argc == 2;
+    const std::string& first = arguments[1];
+    const bool alone = arguments.size() == 2;
     if (first == "-h" || first == "--help") {
         return alone ? CommandLine{CommandLine::Action::help, {}}
                      : wrong("лишние аргументы после «" + first + "»");
@@ -25,8 +25,9 @@ CommandLine read_command_line(int argc, char** argv) {
                      : wrong("лишние аргументы после «" + first + "»");
     }
     if (first == "--check-language-data") {
-        return argc == 3 ? CommandLine{CommandLine::Action::check_language_data, argv[2]}
-                         : wrong("параметру «" + first + "» нужна одна папка");
+        return arguments.size() == 3
+                   ? CommandLine{CommandLine::Action::check_language_data, arguments[2]}
+                   : wrong("параметру «" + first + "» нужна одна папка");
     }
     if (first.starts_with('-')) {
         return wrong("неизвестный параметр «" + first + "»");

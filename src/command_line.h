@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the command line asks the program to do. The program takes no arguments of its own
 // beyond these: everything else is set in its window.
@@ -16,7 +17,8 @@ struct CommandLine {
     std::string argument;  // the folder to check, or what was wrong
 };
 
-CommandLine read_command_line(int argc, char** argv);
+// `arguments`: the program's name, then its arguments.
+CommandLine read_command_line(const std::vector<std::string>& arguments);
 
 // The texts printed for --help and --version, and for a wrong command line (to standard
 // error; the program then ends with status 2), each written as one line of the console. In

@@ -17,7 +17,7 @@
 int main(int argc, char** argv) {
     platform::ensure_standard_streams();
     const std::shared_ptr<scan::Console> console = platform::standard_console();
-    const CommandLine command_line = read_command_line(argc, argv);
+    const CommandLine command_line = read_command_line(platform::utf8_arguments(argc, argv));
     switch (command_line.action) {
         case CommandLine::Action::run:
             break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace platform {
 // standard output that stops reading ends the console output, not the program. Call
 // first in main().
 void ensure_standard_streams();
+
+// The program's command line, its name first, in UTF-8: on Windows `argv` holds it in the
+// system's code page, in which a folder's Cyrillic name may not survive.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
 
 // Gives the recognition engine the number of threads it works best with, restarting the
 // program once where the engine's thread runtime reads its limit only when it loads.

@@ -11,6 +11,11 @@
 
 namespace platform {
 
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+    // Arguments come as the bytes they were given: UTF-8 in the program's locales.
+    return std::vector<std::string>(argv, argv + argc);
+}
+
 std::shared_ptr<scan::Console> standard_console() {
     // Terminals, files and pipes all take the lines as UTF-8.
     return std::make_shared<scan::StdConsole>();

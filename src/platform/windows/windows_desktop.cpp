@@ -81,8 +81,11 @@ scan::ScreenPoint WindowsDesktop::event_point(const QMouseEvent& event,
     // pixel of the message's.
     const QPoint toolkit_point = to_screen_pixels(event.globalPosition(), window.screen());
     const int tolerance = static_cast<int>(std::ceil(window.devicePixelRatioF()));
+    // A second press soon after the first reaches the window as a double click alone.
+    const QEvent::Type type =
+        event.type() == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress : event.type();
     if (const auto seen = pointer_events_->take(
-            event.type(), event.timestamp(), {toolkit_point.x(), toolkit_point.y()}, tolerance)) {
+            type, event.timestamp(), {toolkit_point.x(), toolkit_point.y()}, tolerance)) {
         return screen.to_grid(*seen);
     }
     return screen.to_grid({toolkit_point.x(), toolkit_point.y()});
