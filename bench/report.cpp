@@ -58,10 +58,10 @@ std::vector<Target> targets(const std::vector<RunFigures>& runs) {
         }
         if (run.desktop != "X11") {
             if (const RunFigures* x11 = find_run(runs, "X11", run.size())) {
-                at_most(run, "RSS while scanning - X11's",
-                        run.get("program_rss_mb_scanning_peak") -
-                            x11->get("program_rss_mb_scanning_peak"),
-                        20, "MB");
+                // The peaks: samples between cycles miss a large screen's, whose memory
+                // goes back to the system after each cycle.
+                at_most(run, "peak RSS while scanning - X11's",
+                        run.get("program_hwm_mb") - x11->get("program_hwm_mb"), 20, "MB");
             }
             if (run.has("program_rss_mb_after_pairs")) {
                 at_most(run, "RSS after Start/Stop pairs - after the first Stop",
