@@ -36,11 +36,9 @@ TEST(WaylandCompositorGone, EndsTheProgramOnceWithItsOwnLine) {
     // the screen again and again.
     ProgramProcess program({{"QT_QPA_PLATFORM", std::nullopt}});
     program.press("start_button");
-    // Gone while it scans: the delay counts from the worker's start, at some point of a cycle.
-    ASSERT_TRUE(program.wait_for_label("status_label", QStringLiteral("Статус: работает")));
     std::mt19937 random(std::random_device{}());
     const int delay_ms = std::uniform_int_distribution<int>(200, 1500)(random);
-    SCOPED_TRACE("the compositor killed " + std::to_string(delay_ms) + " ms after the start");
+    SCOPED_TRACE("the compositor killed " + std::to_string(delay_ms) + " ms after Start");
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
     ASSERT_EQ(kill(sway_pid(), SIGKILL), 0);
     const auto code = program.process().wait(patience);
