@@ -69,6 +69,10 @@ const scan::WordRow* word_with(const scan::WordTable& words, const std::string& 
 std::string what_was_seen(const KwinSeat& seat, ChildProcess& program) {
     std::string seen = "the screen reads: ";
     const QImage screen = seat.screen();
+    if (!screen.isNull()) {
+        screen.save(QStringLiteral("kde-failure.png"));
+        seen += "(saved as kde-failure.png) ";
+    }
     seen += screen.isNull()
                 ? std::string("(no picture)")
                 : testing_support::joined_text(testing_support::screen_words(screen, "rus+eng"));
@@ -150,20 +154,25 @@ TEST(ProgramOnKde, TheDialogNamesTheProgramStartedFromAShellAndTheSessionStreams
                 return false;
             }
             const scan::WordTable words = testing_support::screen_words(screen, "rus+eng");
-            const scan::WordRow* cancel = word_with(words, "отмена");
-            if (word_with(words, "запрашивает") == nullptr || cancel == nullptr) {
+            const scan::WordRow* asks = word_with(words, "запрашивает");
+            if (asks == nullptr) {
                 return false;
             }
-            const QRect buttons =
-                QRect(cancel->left - 300, cancel->top - 20, 300, cancel->height + 40)
-                    .intersected(screen.rect());
-            const scan::WordTable row = testing_support::screen_words(screen.copy(buttons), "eng");
-            const scan::WordRow* ok_word = word_with(row, "ok");
+            // The row of buttons below the dialog's text, read on its own: over the whole
+            // screen the engine may take it for a part of the program's window behind.
+            const QRect row_area =
+                QRect(asks->left - 100, asks->top + 55, 620, 75).intersected(screen.rect());
+            const QImage row = screen.copy(row_area);
+            if (word_with(testing_support::screen_words(row, "rus+eng"), "отмена") == nullptr) {
+                return false;
+            }
+            const scan::WordTable latin = testing_support::screen_words(row, "eng");
+            const scan::WordRow* ok_word = word_with(latin, "ok");
             if (ok_word == nullptr) {
                 return false;
             }
             text = testing_support::joined_text(words);
-            ok = buttons.topLeft() + centre(*ok_word);
+            ok = row_area.topLeft() + centre(*ok_word);
             return true;
         },
         testing_support::patience_ms);
